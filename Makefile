@@ -1,0 +1,35 @@
+# The two commands of the README. Both install what is missing first (as root on Debian 12).
+BUILD   ?= build
+WINBLD  := $(BUILD)/win
+NATBLD  := $(BUILD)/native
+JOBS    ?= $(shell nproc)
+GUI     ?= 0
+
+.PHONY: demo test build bootstrap native clean
+
+bootstrap:
+	@bash tools/bootstrap.sh
+
+$(WINBLD)/Makefile:
+	cmake -S . -B $(WINBLD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+$(NATBLD)/Makefile:
+	CC=clang CXX=clang++ cmake -S native -B $(NATBLD) -DCMAKE_BUILD_TYPE=Debug
+
+build: bootstrap $(WINBLD)/Makefile
+	cmake --build $(WINBLD) -j $(JOBS)
+
+native: bootstrap $(NATBLD)/Makefile
+	cmake --build $(NATBLD) -j $(JOBS)
+
+# Builds everything and runs every test: the native sanitizer build and fuzzers, then the tests under Wine.
+test: build native
+	cd $(NATBLD) && ctest --output-on-failure -j $(JOBS)
+	cd $(WINBLD) && ctest --output-on-failure -j $(JOBS)
+
+# Builds and runs the sample product (GUI=1 also runs the interactive wizard under Xvfb with screenshots).
+demo: build
+	@bash tools/demo.sh $(WINBLD) $(GUI)
+
+clean:
+	rm -rf $(BUILD)
