@@ -1,0 +1,37 @@
+// Rules of the installer environment that need no Windows: language abbreviations, the OS-define search
+// order, and $NAME$ variable replacement.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace env_rules {
+
+// Built-in abbreviation of a language id (by its primary language; "EN" for anything unknown).
+const char* BuiltInLanguageAbbr(uint16_t langId);
+
+// The parts of the Windows version record the OS define depends on.
+struct OsVersion {
+  uint32_t platform = 0;   // 1 Windows 9x, 2 NT
+  uint32_t major = 0;
+  uint32_t minor = 0;
+  bool hasProductType = false;
+  uint8_t productType = 0;  // 1 workstation, 2 domain controller, 3 server
+  bool wow64 = false;       // 32-bit process on 64-bit Windows
+  bool windowsMe = false;   // 9x 4.10 whose VersionNumber holds "4.90."
+};
+
+// Looks up an OS_DEFINE key; copies its value to value[size] and returns true when present.
+using DefineLookup = bool (*)(void* context, const char* key, char* value, size_t size);
+using LogLine = void (*)(void* context, const char* line);
+
+// Finds the OS string for the version: the ".64" keys under 64-bit Windows (then .64.PRO, .64.DOM/.64.SER
+// or .64.SER by product type), the platform key "0X%04X%02X%02X" (Windows Me: 0X0001045A), and on NT the
+// search through older versions. Writes the log lines of the search through log. False: no OS string.
+bool FindOsDefine(const OsVersion& v, DefineLookup lookup, void* context, LogLine log, void* logContext,
+                  char* out, size_t size);
+
+// Replaces every occurrence of token (case-sensitive) in text[size] by value. The result is cut at the
+// buffer (and always terminated). Returns the number of replacements.
+int ReplaceAll(char* text, size_t size, const char* token, const char* value);
+
+}  // namespace env_rules
