@@ -94,6 +94,12 @@ class PROFILE_EXPORT CSectionList {
   size_t SectionCount() const;
 
  private:
+  LINE_LIST* LastLine(const SECTION_LIST* section) const;
+  void ForgetLastLine() { lastSection_ = nullptr; lastLine_ = nullptr; }
+
   SECTION_LIST* head_ = nullptr;
   SECTION_LIST* tail_ = nullptr;
+  // Last line added at the end of a section (a shortcut for appending; cleared by every delete).
+  const SECTION_LIST* lastSection_ = nullptr;
+  LINE_LIST* lastLine_ = nullptr;
 };

@@ -1,0 +1,413 @@
+#include "core/profile_text.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/bounded.h"
+#include "core/section_list.h"
+
+namespace profile_text {
+
+namespace {
+
+CharTable MakeAsciiTable() {
+  CharTable t;
+  for (int c = 0; c < 256; ++c) {
+    t.lead[c] = false;
+    t.upper[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  return t;
+}
+
+CharTable g_chars = MakeAsciiTable();
+bool g_anyLead = false;  // false for single-byte code pages: searches need not walk characters
+
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+inline bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// Position of the character that starts at or before end - 1 and is the last one of text[0, end).
+size_t LastCharStart(const char* text, size_t end) {
+  size_t i = 0, last = 0;
+  while (i < end) {
+    last = i;
+    size_t n = CharLen(text + i);
+    i += n ? n : 1;
+  }
+  return last;
+}
+
+}  // namespace
+
+void SetCharTable(const CharTable& table) {
+  g_chars = table;
+  g_anyLead = false;
+  for (bool lead : table.lead) g_anyLead = g_anyLead || lead;
+}
+const CharTable& Chars() { return g_chars; }
+
+size_t CharLen(const char* p) {
+  if (!*p) return 0;
+  if (g_chars.lead[static_cast<unsigned char>(*p)] && p[1]) return 2;
+  return 1;
+}
+
+bool EqualNoCase(const char* a, const char* b) {
+  if (!a || !b) return a == b;
+  for (;;) {
+    size_t la = CharLen(a), lb = CharLen(b);
+    if (la != lb) return false;
+    if (la == 0) return true;
+    if (la == 2) {
+      if (a[0] != b[0] || a[1] != b[1]) return false;
+    } else if (g_chars.upper[static_cast<unsigned char>(*a)] != g_chars.upper[static_cast<unsigned char>(*b)]) {
+      return false;
+    }
+    a += la;
+    b += lb;
+  }
+}
+
+void UpperCase(char* text) {
+  if (!text) return;
+  while (size_t n = CharLen(text)) {
+    if (n == 1) *text = static_cast<char>(g_chars.upper[static_cast<unsigned char>(*text)]);
+    text += n;
+  }
+}
+
+const char* FindChar(const char* text, char c) {
+  if (!text) return nullptr;
+  while (size_t n = CharLen(text)) {
+    if (n == 1 && *text == c) return text;
+    text += n;
+  }
+  return nullptr;
+}
+
+size_t ProcessData(const char* raw, size_t length, char* out, size_t outSize) {
+  if (!out || outSize == 0) return 0;
+  size_t o = 0;
+  auto put = [&](char c) {
+    if (o + 1 < outSize) out[o++] = c;
+  };
+  bool inQuotes = false;
+  bool atLineStart = true;
+  size_t i = 0;
+  while (i < length) {
+    char c = raw[i];
+    if (!inQuotes && i + 1 < length && c == '/' && (raw[i + 1] == '/' || raw[i + 1] == '*')) {
+      if (raw[i + 1] == '/') {
+        i += 2;
+        while (i < length && !IsLineEnd(raw[i])) ++i;
+        while (i < length && IsLineEnd(raw[i])) ++i;
+        if (!atLineStart) {
+          put('\r');
+          put('\n');
+        }
+        atLineStart = true;
+        continue;
+      }
+      // Block comment: skip to the character after "*/"; none before the end drops the rest.
+      i += 2;
+      bool closed = false;
+      while (i + 1 < length) {
+        if (raw[i] == '*' && raw[i + 1] == '/') {
+          i += 2;
+          closed = true;
+          break;
+        }
+        ++i;
+      }
+      if (!closed) {
+        // The rest of the file is dropped; the text before the comment still ends its line.
+        if (!atLineStart) {
+          put('\r');
+          put('\n');
+        }
+        break;
+      }
+      continue;
+    }
+    if (IsLineEnd(c)) {
+      put('\r');
+      put('\n');
+      while (i < length && IsLineEnd(raw[i])) ++i;
+      atLineStart = true;
+      continue;
+    }
+    if (c == '"') inQuotes = !inQuotes;
+    // A two-byte character is copied whole so that its trail byte is never read as '/' or '"'.
+    if (g_chars.lead[static_cast<unsigned char>(c)] && i + 1 < length && raw[i + 1] && !IsLineEnd(raw[i + 1])) {
+      put(c);
+      put(raw[i + 1]);
+      i += 2;
+    } else {
+      put(c);
+      ++i;
+    }
+    atLineStart = false;
+  }
+  out[o] = 0;
+  return o;
+}
+
+uint32_t ReadOneLine(const char* text, char* out, size_t* size) {
+  if (!text || !out || !size || *size == 0) return kInvalidParameter;
+  size_t len = 0;
+  while (text[len] && text[len] != '\n' && !(text[len] == '\r' && text[len + 1] == '\n')) ++len;
+  if (!text[len]) return kNoMoreItems;
+  if (len > *size - 1) return kOutOfMemory;
+  size_t consumed = len + (text[len] == '\r' ? 2 : 1);
+  memcpy(out, text, len);
+  out[len] = 0;
+  Trim(out);
+  *size = consumed;
+  return kOk;
+}
+
+size_t Trim(char* text) {
+  if (!text) return 0;
+  size_t start = 0;
+  while (IsBlank(text[start])) ++start;
+  size_t len = strlen(text + start);
+  if (start) memmove(text, text + start, len + 1);
+  while (len > 0 && IsBlank(text[len - 1])) --len;  // blanks are never trail bytes
+  text[len] = 0;
+  return len;
+}
+
+bool IsSection(const char* line) {
+  if (!line || line[0] != '[') return false;
+  size_t len = strlen(line);
+  if (len < 2) return false;
+  size_t last = LastCharStart(line, len);
+  return last == len - 1 && line[last] == ']';
+}
+
+void HeaderName(const char* line, char* name, size_t size) {
+  if (!name || size == 0) return;
+  name[0] = 0;
+  if (!line) return;
+  while (*line == ' ' || *line == '\t' || *line == '"' || *line == '[') ++line;
+  size_t len = strlen(line);
+  while (len > 0) {
+    size_t last = LastCharStart(line, len);
+    char c = line[last];
+    if (last != len - 1 || !(c == ' ' || c == '\t' || c == '"' || c == ']')) break;
+    len = last;
+  }
+  bounded::CopyN(name, size, line, len);
+}
+
+void SplitLine(const char* line, char* key, size_t keySize, char* value, size_t valueSize) {
+  if (key && keySize) key[0] = 0;
+  if (value && valueSize) value[0] = 0;
+  if (!line) return;
+  const char* eq = FindChar(line, '=');
+  size_t keyLen = eq ? static_cast<size_t>(eq - line) : strlen(line);
+  // Trim the key's span before cutting it so that the cut keeps the leading text.
+  const char* k = line;
+  while (keyLen > 0 && IsBlank(*k)) {
+    ++k;
+    --keyLen;
+  }
+  while (keyLen > 0 && IsBlank(k[keyLen - 1])) --keyLen;
+  if (key && keySize) bounded::CopyN(key, keySize, k, keyLen);
+  if (eq && value && valueSize) {
+    const char* v = eq + 1;
+    while (IsBlank(*v)) ++v;
+    size_t valueLen = strlen(v);
+    while (valueLen > 0 && IsBlank(v[valueLen - 1])) --valueLen;
+    bounded::CopyN(value, valueSize, v, valueLen);
+  }
+}
+
+uint32_t StringToDword(const char* text) {
+  if (!text) return 0;
+  std::string upper(text);
+  UpperCase(&upper[0]);
+  if (upper.find("0X") != std::string::npos) {
+    std::string digits;
+    digits.reserve(upper.size());
+    for (size_t i = 0; i < upper.size();) {
+      if (upper[i] == '0' && i + 1 < upper.size() && upper[i + 1] == 'X') {
+        i += 2;
+      } else {
+        digits += upper[i++];
+      }
+    }
+    uint32_t result = 0;
+    size_t used = 0;
+    for (size_t i = digits.size(); i > 0 && used < 8; --i, ++used) {
+      char c = digits[i - 1];
+      uint32_t v = 0;
+      if (c >= 'A' && c <= 'F') v = static_cast<uint32_t>(c - 'A' + 10);
+      else if (c >= '0' && c <= '9') v = static_cast<uint32_t>(c - '0');
+      result |= v << (4 * used);
+    }
+    return result;
+  }
+  // atoi, with the out-of-range results of the Windows runtime (clamped to the int range).
+  errno = 0;
+  long long v = strtoll(upper.c_str(), nullptr, 10);
+  if (v > INT_MAX) v = INT_MAX;
+  if (v < INT_MIN) v = INT_MIN;
+  return static_cast<uint32_t>(static_cast<int32_t>(v));
+}
+
+namespace {
+
+// Replaces every occurrence of token in work with value; returns the count.
+size_t ReplaceAll(std::string& work, const std::string& token, const char* value, size_t from = 0) {
+  size_t count = 0;
+  size_t valueLen = strlen(value);
+  size_t pos = work.find(token, from);
+  while (pos != std::string::npos) {
+    work.replace(pos, token.size(), value, valueLen);
+    ++count;
+    pos = work.find(token, pos + valueLen);
+  }
+  return count;
+}
+
+// Next single-byte c at or after pos (not a trail byte), or npos.
+size_t FindFrom(const std::string& s, size_t pos, char c) {
+  if (!g_anyLead) return s.find(c, pos);
+  const char* base = s.c_str();
+  // Walk from the start so that pos is known to be at a character boundary.
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t n = CharLen(base + i);
+    if (n == 0) break;
+    if (i >= pos && n == 1 && base[i] == c) return i;
+    i += n;
+  }
+  return std::string::npos;
+}
+
+void ConvertEscapes(std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  const char* p = s.c_str();
+  const char* end = p + s.size();
+  while (p < end) {
+    size_t n = *p ? CharLen(p) : 1;
+    if (n == 1 && *p == '\\' && p + 1 < end && (p[1] == 'r' || p[1] == 'n')) {
+      out += p[1] == 'r' ? '\r' : '\n';
+      p += 2;
+      continue;
+    }
+    out.append(p, n);
+    p += n;
+  }
+  s.swap(out);
+}
+
+}  // namespace
+
+uint32_t ConvertDefinedString(char* text, size_t size, bool convertEscapes, Lookup lookup, void* context) {
+  if (!text || size == 0 || !text[0]) return kInvalidParameter;
+  std::string work(text, strnlen(text, size));
+  const size_t growthLimit = 2 * size + kValueSize;
+  std::string value(kValueSize, '\0');
+  bool lastUndefined = false;
+  int expansions = 0;
+  size_t pos = 0;
+  for (;;) {
+    size_t open = FindFrom(work, pos, '%');
+    if (open == std::string::npos) break;
+    size_t close = FindFrom(work, open + 1, '%');
+    if (close == std::string::npos) break;
+    std::string token = work.substr(open, close - open + 1);
+    value[0] = 0;
+    bool found = lookup && token.size() < kKeySize && lookup(context, token.c_str(), &value[0], value.size());
+    if (found) {
+      lastUndefined = false;
+      ReplaceAll(work, token, value.c_str(), open);
+      if (++expansions > kMaxDefinitionExpansions || work.size() > growthLimit) return kOutOfMemory;
+      pos = open;
+    } else {
+      lastUndefined = true;
+      pos = open + 1;
+    }
+  }
+  if (convertEscapes) ConvertEscapes(work);
+  if (work.size() >= size) return kOutOfMemory;
+  memset(text, 0, size);
+  memcpy(text, work.data(), work.size());
+  return lastUndefined ? kInvalidData : kOk;
+}
+
+void ExpandMessages(char* text, size_t size, Lookup lookup, void* context) {
+  if (!text || size == 0 || !lookup) return;
+  std::string work(text, strnlen(text, size - 1));
+  std::string message(size, '\0');
+  size_t pos = 0;
+  for (;;) {
+    size_t open = FindFrom(work, pos, '@');
+    if (open == std::string::npos) break;
+    size_t close = FindFrom(work, open + 1, '@');
+    if (close == std::string::npos) break;
+    std::string name = work.substr(open + 1, close - open - 1);
+    message[0] = 0;
+    if (!name.empty() && name.size() < kKeySize && lookup(context, name.c_str(), &message[0], message.size())) {
+      std::string reference = "@" + name + "@";
+      std::string candidate = work;
+      ReplaceAll(candidate, reference, message.c_str(), open);
+      if (candidate.size() < size) work.swap(candidate);
+    }
+    pos = close + 1;
+  }
+  memcpy(text, work.c_str(), work.size() + 1);
+}
+
+void Parsing(const char* text, CSectionList& list) {
+  if (!text) return;
+  char line[kLineSize];
+  SECTION_LIST* current = nullptr;
+  for (;;) {
+    size_t size = sizeof(line);
+    if (ReadOneLine(text, line, &size) != kOk) break;
+    text += size;
+    if (!line[0]) continue;
+    if (IsSection(line)) {
+      current = list.AddSection(line);
+    } else if (current) {
+      list.AddLine(current, line, false, nullptr);
+    }
+  }
+}
+
+void ParseProfile(const char* raw, size_t length, CSectionList& list) {
+  // The file's data with CR LF appended, so that the last line always ends.
+  std::string data(raw ? raw : "", raw ? length : 0);
+  data += "\r\n";
+  std::string out(2 * data.size() + 1, '\0');
+  ProcessData(data.data(), data.size(), &out[0], out.size());
+  Parsing(out.c_str(), list);
+}
+
+bool VisitSectionCandidates(const char* base, const char* const* suffixes, size_t count, size_t nameSize,
+                            CandidateVisitor visit, void* context) {
+  if (!base || !visit || nameSize == 0) return false;
+  if (count > kMaxSuffixes) count = kMaxSuffixes;
+  std::string candidate;
+  for (unsigned long m = (1ul << count); m-- > 0;) {
+    candidate = base;
+    for (size_t i = 0; i < count; ++i) {
+      if (m & (1ul << (count - 1 - i))) {
+        candidate += '.';
+        candidate += suffixes[i] ? suffixes[i] : "";
+      }
+    }
+    if (candidate.size() > nameSize - 1) candidate.resize(nameSize - 1);
+    UpperCase(&candidate[0]);
+    if (visit(context, candidate.c_str())) return true;
+  }
+  return false;
+}
+
+}  // namespace profile_text

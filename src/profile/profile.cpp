@@ -1,0 +1,314 @@
+#include "profile/profile.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "base/scoped_handle.h"
+#include "core/bounded.h"
+#include "core/profile_text.h"
+
+namespace {
+
+// Installs the system code page's lead bytes and upper-case map for the text rules, once.
+void InstallCharTable() {
+  static const bool installed = [] {
+    profile_text::CharTable table;
+    for (int c = 0; c < 256; ++c) {
+      table.lead[c] = IsDBCSLeadByte(static_cast<BYTE>(c)) != FALSE;
+      char ch[2] = {static_cast<char>(c), 0};
+      if (!table.lead[c] && c != 0) CharUpperBuffA(ch, 1);
+      table.upper[c] = static_cast<unsigned char>(ch[0]);
+    }
+    profile_text::SetCharTable(table);
+    return true;
+  }();
+  (void)installed;
+}
+
+// Splits a typed value at ',' into at most count numbers; returns the number of fields present.
+int ReadFields(const char* value, DWORD* fields, int count) {
+  int present = 0;
+  const char* p = value;
+  std::string field;
+  for (;;) {
+    const char* comma = profile_text::FindChar(p, ',');
+    field.assign(p, comma ? static_cast<size_t>(comma - p) : strlen(p));
+    if (present < count) fields[present] = profile_text::StringToDword(field.c_str());
+    ++present;
+    if (!comma) break;
+    p = comma + 1;
+  }
+  return present;
+}
+
+bool Empty(const char* s) { return !s || !s[0]; }
+
+struct DefinitionContext {
+  const CSectionList* strings;  // nullptr when the string file is not loaded
+  const CSectionList* main;
+};
+
+bool LookupDefinition(void* context, const char* token, char* value, size_t size) {
+  auto* ctx = static_cast<DefinitionContext*>(context);
+  const CSectionList* lists[] = {ctx->strings, ctx->main};
+  for (const CSectionList* list : lists) {
+    if (!list) continue;
+    if (list->GetValue("STRINGS", token, value, size)) {
+      // All leading and trailing double quotes go.
+      size_t start = 0, len = strlen(value);
+      while (start < len && value[start] == '"') ++start;
+      while (len > start && value[len - 1] == '"') --len;
+      memmove(value, value + start, len - start);
+      value[len - start] = 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+CProfile::CProfile() { InstallCharTable(); }
+
+CProfile::CProfile(const char* file, const char* stringFile) : CProfile() { Create(file, stringFile, FALSE); }
+
+CProfile::~CProfile() = default;
+
+DWORD CProfile::Create(const char* file, const char* stringFile, BOOL) {
+  if (LoadFile(file, &m_list) == 0) {
+    bounded::Copy(m_path, file);
+    m_loaded = true;
+    if (!Empty(stringFile) && LoadFile(stringFile, &m_strings) == 0) m_stringLoaded = true;
+  }
+  return 0;
+}
+
+DWORD CProfile::Reload(const char* file, const char* stringFile) {
+  m_loaded = false;
+  m_stringLoaded = false;
+  m_list.ClearAll();
+  m_strings.ClearAll();
+  return Create(file, stringFile, FALSE);
+}
+
+DWORD CProfile::LoadFile(const char* path, CSectionList* list) {
+  if (Empty(path) || !list) return ERROR_INVALID_PARAMETER;
+  base::ScopedObject<base::FileHandleTraits> file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return GetLastError();
+  DWORD high = 0;
+  DWORD size = GetFileSize(file.get(), &high);
+  if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return GetLastError();
+  // Two buffers of twice the data (with CR LF appended): the raw text and the processed text.
+  if (high != 0 || size > 0x10000000) return ERROR_OUTOFMEMORY;
+  size_t length = static_cast<size_t>(size) + 2;
+  std::unique_ptr<char[]> raw(new (std::nothrow) char[2 * length + 1]());
+  std::unique_ptr<char[]> text(new (std::nothrow) char[2 * length + 1]());
+  if (!raw || !text) return ERROR_OUTOFMEMORY;
+  DWORD total = 0;
+  while (total < size) {
+    DWORD got = 0;
+    if (!ReadFile(file.get(), raw.get() + total, size - total, &got, nullptr)) return GetLastError();
+    if (got == 0) break;
+    total += got;
+  }
+  raw[total] = '\r';
+  raw[total + 1] = '\n';
+  if (!ProcessData(raw.get(), text.get(), total + 2)) return ERROR_INVALID_DATA;
+  if (!Parsing(text.get(), list)) return ERROR_INVALID_DATA;
+  return 0;
+}
+
+BOOL CProfile::Parsing(const char* text, CSectionList* list) {
+  if (list) profile_text::Parsing(text, *list);
+  return TRUE;
+}
+
+BOOL CProfile::ProcessData(const char* raw, char* out, DWORD length) {
+  profile_text::ProcessData(raw, length, out, 2 * static_cast<size_t>(length) + 1);
+  return TRUE;
+}
+
+DWORD CProfile::ReadOneLine(const char* text, char* out, DWORD* size) {
+  if (!size) return ERROR_INVALID_PARAMETER;
+  size_t n = *size;
+  DWORD status = profile_text::ReadOneLine(text, out, &n);
+  if (status == 0) *size = static_cast<DWORD>(n);
+  return status;
+}
+
+BOOL CProfile::IsSection(const char* line) { return profile_text::IsSection(line) ? TRUE : FALSE; }
+
+DWORD CProfile::StringToDword(const char* text) { return profile_text::StringToDword(text); }
+
+BOOL CProfile::GetStringValue(const char* token, char* value, DWORD size) {
+  DefinitionContext ctx{m_stringLoaded ? &m_strings : nullptr, &m_list};
+  return LookupDefinition(&ctx, token, value, size) ? TRUE : FALSE;
+}
+
+DWORD CProfile::ConvertDefinedString(char* text, DWORD size, BOOL convertEscapes) {
+  DefinitionContext ctx{m_stringLoaded ? &m_strings : nullptr, &m_list};
+  return profile_text::ConvertDefinedString(text, size, convertEscapes != FALSE, &LookupDefinition, &ctx);
+}
+
+DWORD CProfile::GetString(const char* section, const char* key, char* buffer, DWORD size, BOOL convertEscapes) {
+  if (!buffer || size == 0) return ERROR_INVALID_PARAMETER;
+  if (!m_list.GetValue(section, key, buffer, size)) return ERROR_INVALID_DATA;
+  ConvertDefinedString(buffer, size, convertEscapes);
+  return 0;
+}
+
+DWORD CProfile::GetDword(const char* section, const char* key, DWORD* out) {
+  char value[profile_text::kValueSize];
+  if (!out) return ERROR_INVALID_PARAMETER;
+  if (!m_list.GetValue(section, key, value, sizeof(value))) return ERROR_INVALID_DATA;
+  *out = StringToDword(value);
+  return 0;
+}
+
+DWORD CProfile::GetControl(const char* section, const char* key, SIZE* out) {
+  char value[profile_text::kValueSize];
+  DWORD f[2];
+  if (!out) return ERROR_INVALID_PARAMETER;
+  if (!m_list.GetValue(section, key, value, sizeof(value))) return ERROR_INVALID_DATA;
+  if (ReadFields(value, f, 2) < 2) return ERROR_INVALID_PARAMETER;
+  out->cx = static_cast<LONG>(f[0]);
+  out->cy = static_cast<LONG>(f[1]);
+  return 0;
+}
+
+DWORD CProfile::GetControl(const char* section, const char* key, POINT* out) {
+  char value[profile_text::kValueSize];
+  DWORD f[2];
+  if (!out || !m_list.GetValue(section, key, value, sizeof(value))) return ERROR_INVALID_PARAMETER;
+  if (ReadFields(value, f, 2) < 2) return ERROR_INVALID_PARAMETER;
+  out->x = static_cast<LONG>(f[0]);
+  out->y = static_cast<LONG>(f[1]);
+  return 0;
+}
+
+DWORD CProfile::GetControl(const char* section, const char* key, RECT* out) {
+  char value[profile_text::kValueSize];
+  DWORD f[4];
+  if (!out || !m_list.GetValue(section, key, value, sizeof(value))) return ERROR_INVALID_PARAMETER;
+  if (ReadFields(value, f, 4) < 4) return ERROR_INVALID_PARAMETER;
+  out->left = static_cast<LONG>(f[0]);
+  out->top = static_cast<LONG>(f[1]);
+  out->right = static_cast<LONG>(f[2]);
+  out->bottom = static_cast<LONG>(f[3]);
+  return 0;
+}
+
+DWORD CProfile::GetControl(const char* section, const char* key, DWORD* out) {
+  char value[profile_text::kValueSize];
+  DWORD f[3];
+  if (!out) return ERROR_INVALID_PARAMETER;
+  if (!m_list.GetValue(section, key, value, sizeof(value))) return ERROR_INVALID_DATA;
+  if (ReadFields(value, f, 3) < 3) return ERROR_INVALID_PARAMETER;
+  *out = (f[0] & 0xFF) | (f[1] & 0xFF) << 8 | (f[2] & 0xFF) << 16;
+  return 0;
+}
+
+DWORD CProfile::GetSectionName(char* buffer, DWORD size, BOOL nulSeparated) {
+  if (!buffer || size == 0) return ERROR_INVALID_PARAMETER;
+  if (nulSeparated) {
+    memset(buffer, 0, size);
+  } else {
+    memset(buffer, ' ', size);
+    buffer[size - 1] = 0;
+  }
+  if (!m_list.Head()) return ERROR_INVALID_DATA;
+  size_t need = 1;
+  for (SECTION_LIST* s = m_list.Head(); s; s = s->next) need += strlen(s->name) + 1;
+  if (need > size) return ERROR_OUTOFMEMORY;
+  char* p = buffer;
+  for (SECTION_LIST* s = m_list.Head(); s; s = s->next) {
+    size_t len = strlen(s->name);
+    memcpy(p, s->name, len);
+    p += len;
+    if (nulSeparated) *p++ = 0;
+    else if (s->next) *p++ = ' ';
+  }
+  return 0;
+}
+
+DWORD CProfile::GetAllKey(const char* section, char* buffer, DWORD size, BOOL skipKeysWithoutValue) {
+  if (Empty(section) || !buffer || size == 0) return ERROR_INVALID_PARAMETER;
+  SECTION_LIST* s = m_list.FindSection(section);
+  if (!s) return ERROR_INVALID_DATA;
+  std::unique_ptr<char[]> entry(new (std::nothrow) char[profile_text::kEntrySize]);
+  if (!entry) return ERROR_OUTOFMEMORY;
+  memset(buffer, 0, size);
+  size_t used = 0;
+  for (LINE_LIST* line = s->firstLine; line; line = line->next) {
+    if (line->value[0]) {
+      bounded::Format(entry.get(), profile_text::kEntrySize, "%s = %s", line->key, line->value);
+      ConvertDefinedString(entry.get(), profile_text::kEntrySize, TRUE);
+    } else if (skipKeysWithoutValue) {
+      continue;
+    } else {
+      bounded::Copy(entry.get(), profile_text::kEntrySize, line->key);
+    }
+    size_t len = strlen(entry.get());
+    if (used + len + 2 > size) {  // the entry, its terminator and the list's closing terminator
+      memset(buffer, 0, size);
+      return ERROR_OUTOFMEMORY;
+    }
+    memcpy(buffer + used, entry.get(), len + 1);
+    used += len + 1;
+  }
+  return 0;
+}
+
+DWORD CProfile::SetData(const char* section, const char* key, const char* text) {
+  if (!m_path[0]) return ERROR_INVALID_PARAMETER;  // no file: never fall back to win.ini
+  if (!WritePrivateProfileStringA(section, key, text, m_path)) return GetLastError();
+  return 0;
+}
+
+DWORD CProfile::WriteData(const char*, const char*, const char*) { return 0; }
+
+DWORD CProfile::SetValue(const char* section, const char* key, const char* text) {
+  if (Empty(section)) return ERROR_INVALID_PARAMETER;
+  if (Empty(key)) {
+    if (!key) return ERROR_INVALID_PARAMETER;
+    if (!m_path[0]) return ERROR_INVALID_PARAMETER;
+    // An empty list of lines: the section stays, empty.
+    if (!WritePrivateProfileSectionA(section, "\0", m_path)) return GetLastError();
+    return 0;
+  }
+  if (!text) return ERROR_INVALID_PARAMETER;
+  return SetData(section, key, text);
+}
+
+DWORD CProfile::SetValue(const char* section, const char* key, DWORD value) {
+  char text[16];
+  if (Empty(section) || Empty(key)) return ERROR_INVALID_PARAMETER;
+  bounded::Format(text, sizeof(text), "%d", static_cast<int>(value));
+  return SetData(section, key, text);
+}
+
+DWORD CProfile::SetValue(const char* section, const char* key, const POINT* value) {
+  char text[32];
+  if (Empty(section) || Empty(key) || !value) return ERROR_INVALID_PARAMETER;
+  bounded::Format(text, sizeof(text), "%d,%d", static_cast<int>(value->x), static_cast<int>(value->y));
+  return SetData(section, key, text);
+}
+
+DWORD CProfile::SetValue(const char* section, const char* key, const RECT* value) {
+  char text[64];
+  if (Empty(section) || Empty(key) || !value) return ERROR_INVALID_PARAMETER;
+  bounded::Format(text, sizeof(text), "%d,%d,%d,%d", static_cast<int>(value->left), static_cast<int>(value->top),
+                  static_cast<int>(value->right), static_cast<int>(value->bottom));
+  return SetData(section, key, text);
+}
+
+DWORD CProfile::SetValue(const char* section, const char* key, const DWORD* colour) {
+  char text[32];
+  if (Empty(section) || Empty(key) || !colour) return ERROR_INVALID_PARAMETER;
+  bounded::Format(text, sizeof(text), "%d,%d,%d", static_cast<int>(*colour & 0xFF),
+                  static_cast<int>((*colour >> 8) & 0xFF), static_cast<int>((*colour >> 16) & 0xFF));
+  return SetData(section, key, text);
+}

@@ -1,0 +1,348 @@
+// Profile text rules on their own: comment removal, lines, headers, key/value split, numbers, definitions,
+// messages, candidate order and the fixed-field limits.
+#include "core/profile_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/section_list.h"
+
+namespace pt = profile_text;
+
+namespace {
+
+// "[NAME]key=value|key=value|" per section, in list order.
+std::string Dump(const CSectionList& list) {
+  std::string out;
+  for (SECTION_LIST* s = list.Head(); s; s = s->next) {
+    out += "[" + std::string(s->name) + "]";
+    for (LINE_LIST* l = s->firstLine; l; l = l->next) out += std::string(l->key) + "=" + l->value + "|";
+  }
+  return out;
+}
+
+std::string Parse(const std::string& text) {
+  CSectionList list;
+  pt::ParseProfile(text.data(), text.size(), list);
+  return Dump(list);
+}
+
+struct Lookups {
+  std::map<std::string, std::string> values;
+  static bool Find(void* ctx, const char* name, char* value, size_t size) {
+    auto* self = static_cast<Lookups*>(ctx);
+    auto it = self->values.find(name);
+    if (it == self->values.end()) return false;
+    snprintf(value, size, "%s", it->second.c_str());
+    return true;
+  }
+};
+
+// Restores the single-byte table after a test that installs a two-byte one.
+struct TableGuard {
+  pt::CharTable saved = pt::Chars();
+  ~TableGuard() { pt::SetCharTable(saved); }
+};
+
+pt::CharTable ShiftJisLikeTable() {
+  pt::CharTable t = pt::Chars();
+  for (int c = 0x81; c <= 0x9F; ++c) t.lead[c] = true;
+  for (int c = 0xE0; c <= 0xFC; ++c) t.lead[c] = true;
+  return t;
+}
+
+}  // namespace
+
+TEST(ProfileText, SyntaxTable) {
+  struct Row {
+    const char* name;
+    std::string text;
+    const char* expected;
+  } rows[] = {
+      {"comment ends value", "[S]\r\nKEY = a//b\r\n", "[S]KEY=a|"},
+      {"comment inside quotes kept", "[S]\r\nKEY = \"a//b\"\r\n", "[S]KEY=\"a//b\"|"},
+      {"block comment inline", "[S]\r\nA = 1 /* note */\r\n", "[S]A=1|"},
+      {"block comment spans lines", "[S]\r\nA = 1 /* x\r\ny\r\nz */ 2\r\nB=3\r\n", "[S]A=1  2|B=3|"},
+      {"comment-only line vanishes", "[S]\r\n// note\r\nA=1\r\n", "[S]A=1|"},
+      {"header with comment", "[S] // x\r\nA=1\r\n", "[S]A=1|"},
+      {"header with text is a line", "[S]\r\n[T] x\r\n", "[S][T] x=|"},
+      {"quoted blank header", "[ \"OPTION\" ]\r\nA=1\r\n", "[OPTION]A=1|"},
+      {"repeated section appends", "[O]\r\nA=1\r\n[P]\r\nC=3\r\n[o]\r\nB=2\r\n", "[O]A=1|B=2|[P]C=3|"},
+      {"duplicate keys kept", "[S]\r\nK=1\r\nK=2\r\n", "[S]K=1|K=2|"},
+      {"lines before first header dropped", "A=1\r\nB\r\n[S]\r\nC=3\r\n", "[S]C=3|"},
+      {"equals in value", "[S]\r\nKEY=a=b\r\nK2\r\nK3 =\r\n", "[S]KEY=a=b|K2=|K3=|"},
+      {"CR only", "[S]\rA=1\rB=2", "[S]A=1|B=2|"},
+      {"LF only", "[S]\nA=1\nB=2\n", "[S]A=1|B=2|"},
+      {"mixed and empty lines", "[S]\r\n\r\n\n\rA=1\n\r\nB=2", "[S]A=1|B=2|"},
+      {"tabs trimmed", "\t[S]\t\r\n\tA\t=\t1\t\r\n", "[S]A=1|"},
+      {"semicolon is text", "[S]\r\n;A=1\r\n", "[S];A=1|"},
+      {"unbalanced quote disables comments", "[S]\r\nA=\"x\r\nB=1 // c\r\nC=\" // d\r\n",
+       "[S]A=\"x|B=1 // c|C=\"|"},
+      {"unterminated block comment drops rest", "[S]\r\nA=1\r\nB=2 /* open\r\nC=3\r\n", "[S]A=1|B=2|"},
+      {"no header loads nothing", "A=1\r\nB=2\r\n", ""},
+      {"empty header name opens nothing", "[S]\r\nA=1\r\n[]\r\nB=2\r\n", "[S]A=1|"},
+      {"comment at end without line end", "[S]\r\nA=1 // c", "[S]A=1|"},
+      {"byte order mark stays", "\xEF\xBB\xBF[S]\r\nA=1\r\n", ""},
+      {"NUL ends the text", std::string("[S]\r\nA=1\r\nB=2\0\r\nC=3\r\n", 20), "[S]A=1|"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(r.expected, Parse(r.text)) << r.name;
+}
+
+TEST(ProfileText, LineLimits) {
+  // 4095 characters fit; 4096 end the parse, keeping the lines before.
+  std::string fits = "[S]\r\nA=" + std::string(4093, 'x') + "\r\nB=1\r\n";
+  EXPECT_EQ("[S]A=" + std::string(4093, 'x') + "|B=1|", Parse(fits));
+  std::string tooLong = "[S]\r\nA=1\r\nB=" + std::string(4094, 'x') + "\r\nC=1\r\n";
+  EXPECT_EQ("[S]A=1|", Parse(tooLong));
+
+  // Keys and section names are cut at 255 characters.
+  std::string key255(255, 'k'), key256(256, 'k');
+  EXPECT_EQ("[S]" + key255 + "=1|", Parse("[S]\r\n" + key255 + "=1\r\n"));
+  EXPECT_EQ("[S]" + key255 + "=1|", Parse("[S]\r\n" + key256 + "=1\r\n"));
+  std::string name255(255, 'n'), name300(300, 'n');
+  EXPECT_EQ("[" + name255 + "]A=1|", Parse("[" + name255 + "]\r\nA=1\r\n"));
+  EXPECT_EQ("[" + name255 + "]A=1|", Parse("[" + name300 + "]\r\nA=1\r\n"));
+}
+
+TEST(ProfileText, ReadOneLine) {
+  char out[8];
+  size_t size = sizeof(out);
+  EXPECT_EQ(pt::kOk, pt::ReadOneLine("  ab \r\nx", out, &size));
+  EXPECT_STREQ("ab", out);
+  EXPECT_EQ(7u, size);
+  size = sizeof(out);
+  EXPECT_EQ(pt::kOk, pt::ReadOneLine("1234567\n", out, &size));  // exactly size - 1
+  EXPECT_EQ(8u, size);
+  size = sizeof(out);
+  EXPECT_EQ(pt::kOutOfMemory, pt::ReadOneLine("12345678\n", out, &size));
+  size = sizeof(out);
+  EXPECT_EQ(pt::kNoMoreItems, pt::ReadOneLine("abc", out, &size));
+}
+
+TEST(ProfileText, HeadersAndSplit) {
+  EXPECT_TRUE(pt::IsSection("[A]"));
+  EXPECT_TRUE(pt::IsSection("[]"));
+  EXPECT_FALSE(pt::IsSection("["));
+  EXPECT_FALSE(pt::IsSection("[A] x"));
+  EXPECT_FALSE(pt::IsSection("A]"));
+  char name[8];
+  pt::HeaderName("[ \"DIALOGS\" ]", name, sizeof(name));
+  EXPECT_STREQ("DIALOGS", name);
+  pt::HeaderName("[[LONG_NAME]]", name, sizeof(name));
+  EXPECT_STREQ("LONG_NA", name);
+  char key[4], value[4];
+  pt::SplitLine("  ab = c=d ", key, sizeof(key), value, sizeof(value));
+  EXPECT_STREQ("ab", key);
+  EXPECT_STREQ("c=d", value);
+  pt::SplitLine("longkey=longvalue", key, sizeof(key), value, sizeof(value));
+  EXPECT_STREQ("lon", key);
+  EXPECT_STREQ("lon", value);
+}
+
+TEST(ProfileText, StringToDword) {
+  struct Row {
+    const char* text;
+    uint32_t expected;
+  } rows[] = {
+      {"0x1F", 31},           {"0X1f", 31},       {"31", 31},           {"0x123456789", 0x23456789},
+      {"abc", 0},             {"", 0},            {"  42", 42},         {"-1", 0xFFFFFFFFu},
+      {"+7", 7},              {"12abc", 12},      {"0xG1", 1},          {"1F0x", 0x1F},
+      {"0x0x10", 0x10},       {"99999999999", 0x7FFFFFFF},              {"0xFFFFFFFF", 0xFFFFFFFFu},
+  };
+  for (const Row& r : rows) EXPECT_EQ(r.expected, pt::StringToDword(r.text)) << r.text;
+}
+
+TEST(ProfileText, ConvertDefinedString) {
+  Lookups defs;
+  defs.values = {{"%A%", "x%B%y"}, {"%B%", "z"}, {"%SELF%", "a%SELF%"}, {"%E%", ""}, {"%BIG%", "0123456789"},
+                 {"%DOUBLE%", "%DOUBLE%%DOUBLE%"}};
+  struct Row {
+    const char* text;
+    bool escapes;
+    size_t size;
+    const char* expected;
+    uint32_t status;
+  } rows[] = {
+      {"%A%", false, 64, "xzy", 0},
+      {"<%A%|%A%>", false, 64, "<xzy|xzy>", 0},
+      {"%Q%", false, 64, "%Q%", 13},
+      {"%Q%B%", false, 64, "%Qz", 0},  // the closing % of an undefined token opens the next one
+      {"100%", false, 64, "100%", 0},
+      {"%E%end", false, 64, "end", 0},
+      {"Line1\\nLine2\\r", true, 64, "Line1\nLine2\r", 0},
+      {"Line1\\nLine2", false, 64, "Line1\\nLine2", 0},
+      {"%BIG%", false, 10, "%BIG%", 14},  // 10 characters and the terminator do not fit in 10 bytes
+      {"%BIG%", false, 11, "0123456789", 0},
+      {"%SELF%", false, 64, "%SELF%", 14},
+      {"%DOUBLE%", false, 64, "%DOUBLE%", 14},
+  };
+  for (const Row& r : rows) {
+    std::vector<char> buffer(r.size + 8, '\xCC');
+    snprintf(buffer.data(), r.size, "%s", r.text);
+    uint32_t status = pt::ConvertDefinedString(buffer.data(), r.size, r.escapes, &Lookups::Find, &defs);
+    EXPECT_STREQ(r.expected, buffer.data()) << r.text;
+    EXPECT_EQ(r.status, status) << r.text;
+    for (size_t i = r.size; i < buffer.size(); ++i) ASSERT_EQ('\xCC', buffer[i]) << r.text << " wrote past the buffer";
+  }
+  char empty[4] = "";
+  EXPECT_EQ(pt::kInvalidParameter, pt::ConvertDefinedString(empty, sizeof(empty), false, &Lookups::Find, &defs));
+}
+
+TEST(ProfileText, ExpandMessages) {
+  Lookups msgs;
+  msgs.values = {{"HELLO", "Hi"}, {"NEST", "a@HELLO@b"}, {"LONG", std::string(40, 'L')}};
+  struct Row {
+    const char* text;
+    size_t size;
+    const char* expected;
+  } rows[] = {
+      {"@HELLO@ world", 64, "Hi world"},
+      {"@HELLO@ @HELLO@", 64, "Hi Hi"},
+      {"@NONE@ x", 64, "@NONE@ x"},
+      {"mail@example.com", 64, "mail@example.com"},
+      {"@NEST@", 64, "a@HELLO@b"},        // search goes on after the closing @ of the original reference
+      {"xxxxxxx@NEST@", 64, "xxxxxxxa@HELLO@b"},
+      {"@NEST@ @HELLO@", 64, "a@HELLO@b @HELLO@"},  // resumes inside the message: "@b @" is looked up
+      {"@@HELLO@", 64, "@@HELLO@"},                // "@@" names nothing; one @ is left after it
+      {"ab@LONG@", 32, "ab@LONG@"},                // would not fit: left as written
+      {"@LONG@", 64, "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL"},
+  };
+  for (const Row& r : rows) {
+    std::vector<char> buffer(r.size + 8, '\xCC');
+    snprintf(buffer.data(), r.size, "%s", r.text);
+    pt::ExpandMessages(buffer.data(), r.size, &Lookups::Find, &msgs);
+    EXPECT_STREQ(r.expected, buffer.data()) << r.text;
+    for (size_t i = r.size; i < buffer.size(); ++i) ASSERT_EQ('\xCC', buffer[i]) << r.text;
+  }
+}
+
+TEST(ProfileText, CandidateOrder) {
+  std::vector<std::string> seen;
+  auto collect = [](void* ctx, const char* c) {
+    static_cast<std::vector<std::string>*>(ctx)->push_back(c);
+    return false;
+  };
+  const char* two[] = {"w7", "en"};
+  EXPECT_FALSE(pt::VisitSectionCandidates("Base", two, 2, 260, collect, &seen));
+  EXPECT_EQ((std::vector<std::string>{"BASE.W7.EN", "BASE.W7", "BASE.EN", "BASE"}), seen);
+
+  seen.clear();
+  const char* three[] = {"XP", "DE", "NETWORK"};
+  pt::VisitSectionCandidates("B", three, 3, 260, collect, &seen);
+  EXPECT_EQ((std::vector<std::string>{"B.XP.DE.NETWORK", "B.XP.DE", "B.XP.NETWORK", "B.XP", "B.DE.NETWORK", "B.DE",
+                                      "B.NETWORK", "B"}),
+            seen);
+
+  seen.clear();
+  pt::VisitSectionCandidates("ABCDEFGH", two, 2, 6, collect, &seen);  // cut to 5 characters
+  EXPECT_EQ("ABCDE", seen.front());
+
+  auto stopAtBase = [](void*, const char* c) { return strcmp(c, "BASE.EN") == 0; };
+  EXPECT_TRUE(pt::VisitSectionCandidates("base", two, 2, 260, stopAtBase, nullptr));
+}
+
+TEST(ProfileText, TwoByteCharacters) {
+  TableGuard guard;
+  pt::SetCharTable(ShiftJisLikeTable());
+  // 0x5D (']'), 0x40 ('@') and 0x5C ('\') are trail bytes after 0x81; '/' never is.
+  EXPECT_FALSE(pt::IsSection("[A\x81]"));
+  EXPECT_TRUE(pt::IsSection("[A\x81]]"));
+  char name[16];
+  pt::HeaderName("[A\x81]]", name, sizeof(name));
+  EXPECT_STREQ("A\x81]", name);
+  EXPECT_EQ("[S]K=\x81@|", Parse("[S]\r\nK=\x81@\r\n"));
+  EXPECT_TRUE(pt::EqualNoCase("a\x81" "a", "A\x81" "a"));
+  EXPECT_FALSE(pt::EqualNoCase("a\x81" "a", "a\x81" "A"));  // trail bytes compare exactly
+
+  Lookups msgs;
+  msgs.values = {{"X", "done"}};
+  char text[32] = "\x81@@X@";  // the first @ is a trail byte
+  pt::ExpandMessages(text, sizeof(text), &Lookups::Find, &msgs);
+  EXPECT_STREQ("\x81@done", text);
+  char esc[32] = "\x81\\n\\n";
+  Lookups none;
+  pt::ConvertDefinedString(esc, sizeof(esc), true, &Lookups::Find, &none);
+  EXPECT_STREQ("\x81\\n\n", esc);
+}
+
+TEST(SectionList, EditAndLookups) {
+  CSectionList list;
+  EXPECT_EQ(nullptr, list.AddSection(""));
+  SECTION_LIST* a = list.AddSection("A");
+  SECTION_LIST* c = list.AddSection("C");
+  SECTION_LIST* b = list.AddSection("B", "A");
+  EXPECT_EQ(a, list.AddSection(" [a] "));
+  EXPECT_EQ(1u, a->state);
+  EXPECT_EQ(a->next, b);
+  EXPECT_EQ(b->next, c);
+  EXPECT_EQ(a, list.FindSection(nullptr));
+  EXPECT_EQ(b, list.FindSection("[\"b\"]"));
+
+  list.AddLine("A", "K = 1");
+  list.AddLine(a, "K=2");
+  list.AddLine(a, "L=3");
+  list.AddLine(a, "M=4", false, "K");  // after the first K
+  EXPECT_EQ("[A]K=1|M=4|K=2|L=3|[B][C]", Dump(list));
+  list.AddLine(a, "k=9", true);
+  EXPECT_STREQ("9", list.FindKey(a, "K")->value);
+  EXPECT_STREQ("2", list.FindKey(a, "K", 1)->value);
+  EXPECT_EQ(nullptr, list.FindKey(a, "K", 2));
+  EXPECT_STREQ("L", list.FindKey(a, 3)->key);
+  EXPECT_EQ(nullptr, list.FindKey(a, -1));
+  EXPECT_EQ(nullptr, list.AddLine(a, ""));
+  EXPECT_EQ(nullptr, list.AddLine("NOPE", "X=1"));
+
+  char small[4];
+  EXPECT_TRUE(list.GetValue("A", "K", small, sizeof(small), 1));
+  EXPECT_STREQ("2", small);
+  EXPECT_FALSE(list.GetValue("A", "Z", small, sizeof(small)));
+
+  EXPECT_TRUE(list.SetValue("A", "K", "5", 1));  // existing n-th line
+  EXPECT_TRUE(list.SetValue("A", "K", "6", 7));  // no 7th: replaces the first
+  EXPECT_TRUE(list.SetValue("N", "NEW", ""));    // new section, bare key
+  EXPECT_TRUE(list.SetValue("N", "V", "x y"));
+  EXPECT_EQ("[A]K=6|M=4|K=5|L=3|[B][C][N]NEW=|V=x y|", Dump(list));
+
+  char keys[64];
+  size_t size = sizeof(keys);
+  int count = 0;
+  EXPECT_EQ(0u, list.GetAllKey("A", keys, &size, &count));
+  EXPECT_EQ(4, count);
+  EXPECT_EQ(9u, size);
+  EXPECT_EQ(0, memcmp(keys, "K\0M\0K\0L\0\0", 9));
+  size = 8;
+  memset(keys, 'x', sizeof(keys));
+  EXPECT_EQ(14u, list.GetAllKey("A", keys, &size, &count));
+  EXPECT_EQ(9u, size);
+  EXPECT_EQ(0, keys[0]);
+  EXPECT_EQ('x', keys[8]);
+  EXPECT_EQ(13u, list.GetAllKey("Z", keys, &size, &count));
+  EXPECT_EQ(87u, list.GetAllKey("A", nullptr, &size, &count));
+
+  EXPECT_TRUE(list.DeleteLine("A", "k"));
+  EXPECT_FALSE(list.DeleteLine("A", "Z"));
+  EXPECT_TRUE(list.DeleteAllLines("N"));
+  EXPECT_FALSE(list.DeleteAllLines("Z"));
+  EXPECT_TRUE(list.DeleteSection("B"));
+  EXPECT_FALSE(list.DeleteSection("B"));
+  list.AddLine(c, "AFTER=1");  // appends after deletes
+  EXPECT_EQ("[A]M=4|K=5|L=3|[C]AFTER=1|[N]", Dump(list));
+  list.ClearAll();
+  EXPECT_EQ(nullptr, list.Head());
+  EXPECT_EQ(0u, list.SectionCount());
+}
+
+TEST(SectionList, LongTextsStayInTheirFields) {
+  CSectionList list;
+  std::string longText(20000, 'v');
+  list.SetValue(std::string(400, 's').c_str(), std::string(400, 'k').c_str(), longText.c_str());
+  SECTION_LIST* s = list.Head();
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(255u, strlen(s->name));
+  EXPECT_EQ(255u, strlen(s->firstLine->key));
+  EXPECT_EQ(4095u, strlen(s->firstLine->value));
+}
