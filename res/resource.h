@@ -1,0 +1,38 @@
+// Resource ids of setup.exe. Shared by the resource script and the C++ code; plain #defines only, so that
+// the resource compiler can read it.
+#pragma once
+
+// Program icon and the frame window's resource (its title string).
+#define IDR_MAINFRAME 128
+// Hand cursor over buttons and links.
+#define IDC_HAND_CURSOR 131
+
+// Dialog templates.
+#define IDD_BACKGROUND 102   // backdrop window behind the wizard
+#define IDD_NORMAL_PAGE 130  // generic page: no controls of its own, everything is configured objects
+#define IDD_MESSAGE_BOX 133  // the program's own message box
+#define IDD_DEST_DIR 147     // destination-folder panel placed on a page
+
+// Controls of the page templates.
+#define IDC_BUTTON_NEXT 1004
+
+// Controls of the message box (IDD_MESSAGE_BOX).
+#define IDC_MSGBOX_ICON 1006
+#define IDC_MSGBOX_OK 1079
+#define IDC_MSGBOX_CANCEL 1080
+
+// Controls of the destination-folder panel (IDD_DEST_DIR).
+#define IDC_DEST_DESC 1002
+#define IDC_DEST_PATH 1066
+#define IDC_DEST_BROWSE 1067
+#define IDC_DEST_ICON 1068
+
+// Controls that the dialog base creates at run time on every dialog.
+#define IDC_MODAL_NEXT 0xEFFF
+#define IDC_MODAL_OK 0xEFFE
+#define IDC_MODAL_BACK 0xEFFD
+#define IDC_MODAL_CANCEL 0xEFFC
+#define IDC_DESCRIPTION 0xFFFF
+
+// The link-icon bitmaps are resources named by text ("IDB_OFF_BUTTON", "IDB_ON_BUTTON",
+// "IDB_CLICKED_BUTTON"), like the bitmaps that the configuration names in the resource module.
