@@ -326,7 +326,7 @@ uint32_t ConvertDefinedString(char* text, size_t size, bool convertEscapes, Look
     bool found = lookup && token.size() < kKeySize && lookup(context, token.c_str(), &value[0], value.size());
     if (found) {
       lastUndefined = false;
-      ReplaceAll(work, token, value.c_str(), open);
+      ReplaceAll(work, token, value.c_str());
       if (++expansions > kMaxDefinitionExpansions || work.size() > growthLimit) return kOutOfMemory;
       pos = open;
     } else {
@@ -356,7 +356,7 @@ void ExpandMessages(char* text, size_t size, Lookup lookup, void* context) {
     if (!name.empty() && name.size() < kKeySize && lookup(context, name.c_str(), &message[0], message.size())) {
       std::string reference = "@" + name + "@";
       std::string candidate = work;
-      ReplaceAll(candidate, reference, message.c_str(), open);
+      ReplaceAll(candidate, reference, message.c_str());
       if (candidate.size() < size) work.swap(candidate);
     }
     pos = close + 1;
