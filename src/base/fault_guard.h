@@ -42,7 +42,7 @@ EXCEPTION_REGISTRATION_RECORD* HandlerChainHead();
 template <class R, class F>
 R GuardedCall(F&& fn, R faultValue, bool* faulted = nullptr, FaultInfo* info = nullptr) {
   struct Call {
-    F* fn;
+    std::remove_reference_t<F>* fn;
     R result;
   } call{&fn, faultValue};
   bool ok = RunGuarded([](void* p) { Call* c = static_cast<Call*>(p); c->result = (*c->fn)(); }, &call, info);
