@@ -23,7 +23,8 @@ CharTable MakeAsciiTable() {
 }
 
 CharTable g_chars = MakeAsciiTable();
-bool g_anyLead = false;  // false for single-byte code pages: searches need not walk characters
+bool g_anyLead = false;
+unsigned g_generation = 0;  // false for single-byte code pages: searches need not walk characters
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -43,10 +44,22 @@ size_t LastCharStart(const char* text, size_t end) {
 
 void SetCharTable(const CharTable& table) {
   g_chars = table;
+  ++g_generation;
   g_anyLead = false;
   for (bool lead : table.lead) g_anyLead = g_anyLead || lead;
 }
 const CharTable& Chars() { return g_chars; }
+unsigned CharTableGeneration() { return g_generation; }
+
+void FoldCase(const char* text, std::string& out) {
+  out.clear();
+  if (!text) return;
+  while (size_t n = CharLen(text)) {
+    if (n == 1) out += static_cast<char>(g_chars.upper[static_cast<unsigned char>(*text)]);
+    else out.append(text, 2);
+    text += n;
+  }
+}
 
 size_t CharLen(const char* p) {
   if (!*p) return 0;

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class CSectionList;
 
@@ -43,6 +44,10 @@ const CharTable& Chars();
 size_t CharLen(const char* p);
 // Case-insensitive equality, two-byte characters compared exactly.
 bool EqualNoCase(const char* a, const char* b);
+// The text with single-byte characters upper-cased (two-byte characters kept): equal folds are EqualNoCase.
+void FoldCase(const char* text, std::string& out);
+// Changes with every SetCharTable (folded texts made under another table are stale).
+unsigned CharTableGeneration();
 // Upper-cases single-byte characters in place.
 void UpperCase(char* text);
 // Pointer to the first single-byte character c in text (not a trail byte), or nullptr.

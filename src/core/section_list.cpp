@@ -68,6 +68,7 @@ SECTION_LIST* CSectionList::AddSection(const char* name, const char* after) {
     head_ = section;
   }
   if (anchor == tail_) tail_ = section;
+  Index(section);
   return section;
 }
 
@@ -77,16 +78,15 @@ LINE_LIST* CSectionList::AddLine(const char* section, const char* line, bool rep
 
 LINE_LIST* CSectionList::AddLine(SECTION_LIST* section, const char* line, bool replace, const char* after) {
   if (!section || !line || !line[0]) return nullptr;
-  char key[profile_text::kKeySize];
-  std::string value(profile_text::kValueSize, '\0');
-  profile_text::SplitLine(line, key, sizeof(key), &value[0], value.size());
+  LINE_LIST* created = NewLine(section, "", "");
+  profile_text::SplitLine(line, created->key, sizeof(created->key), created->value, sizeof(created->value));
   if (replace) {
-    if (LINE_LIST* existing = FindKey(section, key, 0)) {
-      bounded::Copy(existing->value, value.c_str());
+    if (LINE_LIST* existing = FindKey(section, created->key, 0)) {
+      bounded::Copy(existing->value, created->value);
+      delete created;
       return existing;
     }
   }
-  LINE_LIST* created = NewLine(section, key, value.c_str());
   LINE_LIST* anchor = (after && after[0]) ? FindKey(section, after, 0) : nullptr;
   if (!anchor) anchor = LastLine(section);
   created->prev = anchor;
@@ -109,6 +109,7 @@ bool CSectionList::DeleteSection(const char* name) {
   SECTION_LIST* section = FindSection(name);
   if (!section || !name) return false;
   FreeLines(section);
+  Unindex(section);
   if (section->prev) section->prev->next = section->next;
   else head_ = section->next;
   if (section->next) section->next->prev = section->prev;
@@ -148,16 +149,44 @@ void CSectionList::ClearAll() {
     section = next;
   }
   head_ = tail_ = nullptr;
+  index_.clear();
 }
 
 SECTION_LIST* CSectionList::FindSection(const char* name) const {
   if (!name) return head_;
   char trimmed[profile_text::kNameSize];
   profile_text::HeaderName(name, trimmed, sizeof(trimmed));
-  for (SECTION_LIST* s = head_; s; s = s->next) {
-    if (EqualNoCase(s->name, trimmed)) return s;
+  return Lookup(trimmed);
+}
+
+SECTION_LIST* CSectionList::Lookup(const char* trimmedName) const {
+  if (indexGeneration_ != profile_text::CharTableGeneration()) {
+    index_.clear();
+    std::string folded;
+    for (SECTION_LIST* s = head_; s; s = s->next) {
+      profile_text::FoldCase(s->name, folded);
+      index_.emplace(folded, s);
+    }
+    indexGeneration_ = profile_text::CharTableGeneration();
   }
-  return nullptr;
+  std::string folded;
+  profile_text::FoldCase(trimmedName, folded);
+  auto it = index_.find(folded);
+  return it == index_.end() ? nullptr : it->second;
+}
+
+void CSectionList::Index(SECTION_LIST* section) {
+  Lookup("");  // brings the index up to date with the character table
+  std::string folded;
+  profile_text::FoldCase(section->name, folded);
+  index_.emplace(folded, section);
+}
+
+void CSectionList::Unindex(const SECTION_LIST* section) {
+  std::string folded;
+  profile_text::FoldCase(section->name, folded);
+  auto it = index_.find(folded);
+  if (it != index_.end() && it->second == section) index_.erase(it);
 }
 
 LINE_LIST* CSectionList::FindKey(const SECTION_LIST* section, const char* key, int n) const {

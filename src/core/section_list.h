@@ -7,6 +7,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #if defined(_WIN32)
 #define PROFILE_EXPORT __declspec(dllexport)
@@ -95,6 +97,11 @@ class PROFILE_EXPORT CSectionList {
 
  private:
   LINE_LIST* LastLine(const SECTION_LIST* section) const;
+  // Name index: folded section name to section, rebuilt when the character table changes (which happens
+  // once, before the first file loads). Lookups only read it, so lists may be read from several threads.
+  void Index(SECTION_LIST* section);
+  void Unindex(const SECTION_LIST* section);
+  SECTION_LIST* Lookup(const char* trimmedName) const;
   void ForgetLastLine() { lastSection_ = nullptr; lastLine_ = nullptr; }
 
   SECTION_LIST* head_ = nullptr;
@@ -102,4 +109,6 @@ class PROFILE_EXPORT CSectionList {
   // Last line added at the end of a section (a shortcut for appending; cleared by every delete).
   const SECTION_LIST* lastSection_ = nullptr;
   LINE_LIST* lastLine_ = nullptr;
+  mutable std::unordered_map<std::string, SECTION_LIST*> index_;
+  mutable unsigned indexGeneration_ = 0;
 };

@@ -346,3 +346,17 @@ TEST(SectionList, LongTextsStayInTheirFields) {
   EXPECT_EQ(255u, strlen(s->firstLine->key));
   EXPECT_EQ(4095u, strlen(s->firstLine->value));
 }
+
+TEST(SectionList, LookupsSurviveACharacterTableChange) {
+  TableGuard guard;
+  CSectionList list;
+  list.AddSection("alpha");
+  list.AddSection("[\x81]]");  // under a two-byte table the ']' after 0x81 is part of the name
+  pt::SetCharTable(ShiftJisLikeTable());
+  EXPECT_NE(nullptr, list.FindSection("ALPHA"));
+  list.AddSection("beta");
+  EXPECT_NE(nullptr, list.FindSection("Beta"));
+  EXPECT_TRUE(list.DeleteSection("ALPHA"));
+  EXPECT_EQ(nullptr, list.FindSection("alpha"));
+  EXPECT_EQ(2u, list.SectionCount());
+}
