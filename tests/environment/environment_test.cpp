@@ -1,0 +1,438 @@
+// The environment as setup.exe builds it at start-up: a test host copied into a scratch CD folder with its
+// data, configure, command and string files, run under Wine (optionally reporting another Windows version),
+// and checked through what it built, the log it wrote and the registry.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+const char* kMfg = "CvEnvTest";
+const char* kProgram = "Env Test Program";
+const char* kInstalling = "Software\\CvEnvTest\\Env Test Program\\Installing";
+const char* kInstalled = "Software\\CvEnvTest\\Env Test Program\\Installed";
+
+bool Is64BitWindows() {
+  BOOL wow = FALSE;
+  using Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
+  auto fn = reinterpret_cast<Fn>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process"));
+  return fn && fn(GetCurrentProcess(), &wow) && wow;
+}
+
+void DeleteTree(HKEY root, const std::string& path) {
+  HKEY key;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+  char name[260];
+  while (RegEnumKeyA(key, 0, name, sizeof name) == ERROR_SUCCESS) DeleteTree(root, path + "\\" + name);
+  RegCloseKey(key);
+  RegDeleteKeyA(root, path.c_str());
+}
+
+void SetDword(const char* path, const char* name, DWORD value) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+  RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(key);
+}
+
+std::string GetString(const char* path, const char* name) {
+  char buf[512] = {};
+  DWORD size = sizeof buf - 1, type = 0;
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != 0) return "<no key>";
+  LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+  RegCloseKey(key);
+  return rc == 0 ? std::string(buf) : "<no value>";
+}
+
+const char* kBaseData =
+    "[VERSION]\r\nVERSION = 2.5\r\n"
+    "[PROGRAM_INFO]\r\nMFG = CvEnvTest\r\nMDL = %MODEL%\r\nVIDPID = VID_1111&PID_2222\r\n"
+    "PROGRAM_NAME = Env Test Program\r\n"
+    "[STRINGS]\r\n%MODEL% = \"CV-9\"\r\n"
+    "[PROGRAM_LANG_INFO]\r\n0x0009 = English\r\n0x000C = French\r\n0x0007 = German\r\n";
+
+// One scratch CD: files written by the test, the host copied in as <name>.exe.
+class Cd {
+ public:
+  explicit Cd(const char* tag) : dir_(tag) {
+    files_["data\\cvinst.cvi"] = "[DIALOGS]\r\nDIALOGS = NORMAL.A\r\n";
+    files_["data\\cvinst.cmd"] = "[INSTALL_START_INFO]\r\nCT_OPEN_DLG = NORMAL.A\r\n";
+    files_["data\\String\\Lang_EN.str"] = "[MESSAGES]\r\nHELLO = Hello\r\n";
+    data_ = kBaseData;
+  }
+  void Data(const std::string& more) { data_ += more; }
+  void File(const std::string& name, const std::string& text) { files_[name] = text; }
+  void Remove(const std::string& name) { files_.erase(name); }
+  void NoDataFile() { noData_ = true; }
+
+  // Runs the host as <exe>.exe with Wine reporting version (empty: the prefix's default).
+  std::map<std::string, std::string> Run(const std::vector<std::string>& args = {}, const std::string& version = "",
+                                         const std::string& exe = "Setup") {
+    for (const auto& f : files_) {
+      std::string path = dir_.File(f.first);
+      for (size_t i = dir_.path().size() + 1; i < path.size(); ++i)
+        if (path[i] == '\\') CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+      WriteFileBytes(path, f.second);
+    }
+    if (!noData_) WriteFileBytes(dir_.File(exe + ".dat"), data_);
+    std::string host = testing_support::WinPath(testing_support::Env("TEST_BIN_DIR")) + "\\envhost.exe";
+    std::string target = dir_.File(exe + ".exe");
+    EXPECT_TRUE(CopyFileA(host.c_str(), target.c_str(), FALSE)) << host;
+    std::string appKey = "Software\\Wine\\AppDefaults\\" + exe + ".exe";
+    if (!version.empty()) {
+      HKEY key;
+      RegCreateKeyExA(HKEY_CURRENT_USER, appKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+      RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version.c_str()),
+                     static_cast<DWORD>(version.size() + 1));
+      RegCloseKey(key);
+    }
+    std::string tmp = dir_.File("tmp");
+    CreateDirectoryA(tmp.c_str(), nullptr);
+    // The host's log goes to the CD's own temporary folder (inherited through TMP/TEMP).
+    char oldTmp[MAX_PATH] = {}, oldTemp[MAX_PATH] = {};
+    GetEnvironmentVariableA("TMP", oldTmp, sizeof oldTmp);
+    GetEnvironmentVariableA("TEMP", oldTemp, sizeof oldTemp);
+    SetEnvironmentVariableA("TMP", tmp.c_str());
+    SetEnvironmentVariableA("TEMP", tmp.c_str());
+    std::string cmd = "\"" + target + "\"";
+    for (const auto& a : args) cmd += a.find(' ') == std::string::npos ? " " + a : " \"" + a + "\"";
+    exitCode_ = testing_support::RunProgram(cmd);
+    SetEnvironmentVariableA("TMP", oldTmp);
+    SetEnvironmentVariableA("TEMP", oldTemp);
+    if (!version.empty()) DeleteTree(HKEY_CURRENT_USER, appKey);
+    std::map<std::string, std::string> out;
+    std::string dump = ReadFileBytes(dir_.File("envdump.txt"));
+    size_t start = 0;
+    while (start < dump.size()) {
+      size_t end = dump.find('\n', start);
+      if (end == std::string::npos) end = dump.size();
+      std::string line = dump.substr(start, end - start);
+      size_t eq = line.find('=');
+      if (eq != std::string::npos && !out.count(line.substr(0, eq))) out[line.substr(0, eq)] = line.substr(eq + 1);
+      start = end + 1;
+    }
+    log_ = ReadFileBytes(out["log"]);
+    DeleteFileA(out["log"].c_str());
+    DeleteFileA(dir_.File("envdump.txt").c_str());
+    return out;
+  }
+  const std::string& Log() const { return log_; }
+  bool Logged(const std::string& text) const { return log_.find(text) != std::string::npos; }
+  const std::string& Path() const { return dir_.path(); }
+
+ private:
+  testing_support::ScratchDir dir_;
+  std::map<std::string, std::string> files_;
+  std::string data_;
+  std::string log_;
+  bool noData_ = false;
+  int exitCode_ = 0;
+};
+
+class Environment : public ::testing::Test {
+ protected:
+  void SetUp() override { DeleteTree(HKEY_LOCAL_MACHINE, std::string("Software\\") + kMfg); }
+  void TearDown() override { DeleteTree(HKEY_LOCAL_MACHINE, std::string("Software\\") + kMfg); }
+};
+
+TEST_F(Environment, StartsFromTheSampleLikeCd) {
+  Cd cd("env_ok");
+  auto env = cd.Run();
+  ASSERT_EQ(env["init"], "1") << cd.Log();
+  EXPECT_EQ(env["source"], cd.Path());
+  EXPECT_EQ(env["exe"], "Setup.exe");
+  EXPECT_EQ(env["data"], cd.Path() + "\\Setup.dat");
+  EXPECT_EQ(env["config"], cd.Path() + "\\data\\cvinst.cvi");
+  EXPECT_EQ(env["command"], cd.Path() + "\\data\\cvinst.cmd");
+  EXPECT_EQ(env["string"], cd.Path() + "\\data\\String\\Lang_EN.str");
+  EXPECT_EQ(env["stringName"], "Lang_EN.str");
+  EXPECT_EQ(env["settings"], cd.Path() + "\\Config.ini");
+  EXPECT_EQ(env["version"], "2.5");
+  EXPECT_EQ(env["mdl"], "CV-9") << "product data is expanded";
+  EXPECT_EQ(env["installing"], kInstalling);
+  EXPECT_EQ(env["installed"], kInstalled);
+  EXPECT_EQ(env["uninstallInfo"], "Software\\CvEnvTest\\Env Test Program\\UninstallInfo");
+  EXPECT_EQ(env["wow64"], Is64BitWindows() ? "1" : "0");
+  EXPECT_NE(env["dest"].find("\\CvEnvTest\\Env Test Program"), std::string::npos) << env["dest"];
+  EXPECT_EQ(env["installDir"], env["dest"] + "\\Install");
+  EXPECT_EQ(env["port"], "LPT1:");
+  // The dump of the environment, in order, exactly as written.
+  const char* lines[] = {" m_cstrDataFile file name is [", " Configure file Name is [", " String file Name is [",
+                         " Source Directroy = ", " Destination Directroy = ", " Inf Directroy = ",
+                         " Language Abbreviation = EN\n", " Original Language Abbreviation = EN\n",
+                         " OS Directroy = ", " OS String = ", " System Directroy = ", " Windows Directroy = ",
+                         " Language ID = 0x0009\n", " Program files directory = ",
+                         " Current Installing registry root key = Software\\CvEnvTest",
+                         " Temporary directory = "};
+  size_t at = 0;
+  for (const char* l : lines) {
+    size_t found = cd.Log().find(l, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << l << "\n" << cd.Log();
+    at = found;
+  }
+  // Start-up records the language under the installing key.
+  EXPECT_EQ(GetString(kInstalling, "LangAbbr"), "EN");
+  EXPECT_EQ(GetString(kInstalling, "STR_FILE"), env["string"]);
+}
+
+TEST_F(Environment, StartUpFailsWithTheSpecifiedLine) {
+  struct Case {
+    const char* name;
+    const char* remove;       // file removed from the CD
+    const char* data;         // extra data-file text
+    const char* line;         // expected log line
+  } cases[] = {
+      {"no data file", "", "", "Initialize Profiles fail!!"},
+      {"no configure file", "data\\cvinst.cvi", "", "Initialize Profiles fail!!"},
+      {"no command file", "data\\cvinst.cmd", "", "Initialize Profiles fail!!"},
+      {"no string file", "data\\String\\Lang_EN.str", "", "Initialize Profiles fail!!"},
+      {"configured file missing", "", "[INSTALLER_FILE_INFO]\r\nCOMMAND_FILE = .\\none.cmd\r\n",
+       "none.cmd) file does not exist."},
+  };
+  for (const Case& c : cases) {
+    Cd cd("env_fail");
+    if (!strcmp(c.name, "no data file")) cd.NoDataFile();
+    if (*c.remove) cd.Remove(c.remove);
+    cd.Data(c.data);
+    auto env = cd.Run();
+    EXPECT_EQ(env["init"], "0") << c.name;
+    EXPECT_TRUE(cd.Logged(c.line)) << c.name << "\n" << cd.Log();
+    EXPECT_TRUE(cd.Logged("Initialize Profiles fail!!")) << c.name;
+  }
+}
+
+TEST_F(Environment, MissingProductDataIsFatalUnlessMainOnly) {
+  for (bool mainOnly : {false, true}) {
+    Cd cd("env_product");
+    // A data file without PROGRAM_INFO.
+    cd.NoDataFile();
+    cd.File("Setup.dat", std::string("[PROGRAM_LANG_INFO]\r\n0x0009 = English\r\n") +
+                             (mainOnly ? "[OPTION]\r\nMAIN_ONLY = 1\r\n" : ""));
+    auto env = cd.Run();
+    EXPECT_EQ(env["init"], mainOnly ? "1" : "0") << mainOnly;
+    EXPECT_EQ(cd.Logged("Initialize Model Variable fail!!"), !mainOnly) << cd.Log();
+    EXPECT_EQ(cd.Logged("JUST MAIN option is ON"), mainOnly);
+  }
+}
+
+TEST_F(Environment, OptionsFromTheBestVariantThenThePlainSection) {
+  Cd cd("env_options");
+  cd.Data(
+      "[OS_DEFINE]\r\n0X00020601 = W7\r\n0X00020601.64 = W7\r\n"
+      "[OPTION.W7.EN]\r\nNETWORK = 1\r\nSHOW_INST_ERROR = 1\r\nCOMMUNITY_SIZE = 0\r\n"
+      "[OPTION.W7]\r\nUSB_ONLY = 1\r\n"
+      "[OPTION]\r\nUSB_ONLY = 0\r\nWIRELESS = 0x1\r\nPRECREATE_DLG = 0\r\nTALO = 0\r\nMAINTENANCE_ON = 0\r\n"
+      "[ALTITUDE_LANG]\r\nX = 1\r\n");
+  auto env = cd.Run({}, "win7");
+  ASSERT_EQ(env["init"], "1") << cd.Log();
+  ASSERT_EQ(env["os"], "W7");
+  EXPECT_EQ(env["network"], "1") << "from OPTION.W7.EN";
+  EXPECT_EQ(env["usbOnly"], "0") << "OPTION.W7 is not the best variant; the plain section answers";
+  EXPECT_EQ(env["wireless"], "1") << "hexadecimal value from the plain section";
+  EXPECT_EQ(env["deviceInstall"], "1") << "absent: unchanged default";
+  EXPECT_EQ(env["precreate"], "0");
+  EXPECT_EQ(env["talo"], "0");
+  EXPECT_EQ(env["taloPresent"], "1");
+  EXPECT_EQ(env["maintenance"], "0");
+  EXPECT_EQ(env["altitude"], "1") << "ALTITUDE_LANG exists";
+  EXPECT_EQ(env["community"], "14") << "0 leaves the default";
+  for (const char* line : {"NETWORK Option is ON", "USB ONLY Option is OFF", "WIRELESS Option is ON",
+                           "INSTALL DEVICE Option is ON", "SHOW INSTALL ERROR Option is ON",
+                           "PRECREATE DIALOG option is OFF", "TALO option is OFF", "MAINTENANCE Option is OFF",
+                           "RIGHT ALIGN Option is OFF", "Community Name size = 14"}) {
+    EXPECT_TRUE(cd.Logged(line)) << line;
+  }
+  EXPECT_FALSE(cd.Logged("Get Option fail"));
+}
+
+TEST_F(Environment, NoOptionSectionLogsAndKeepsDefaults) {
+  Cd cd("env_nooption");
+  auto env = cd.Run();
+  ASSERT_EQ(env["init"], "1");
+  EXPECT_TRUE(cd.Logged("Get Option fail"));
+  EXPECT_EQ(env["maintenance"], "1");
+  EXPECT_EQ(env["precreate"], "1");
+  EXPECT_EQ(env["altitude"], "0");
+  EXPECT_EQ(env["community"], "14");
+}
+
+TEST_F(Environment, LanguageOfTheLastInstallThroughCountryMappingAndSupport) {
+  struct Case {
+    const char* name;
+    DWORD langCode;
+    const char* data;
+    const char* lang, *abbr, *orgLang, *orgAbbr;
+  } cases[] = {
+      {"country falls to supported primary", 0x0C0C, "", "0x000C", "FN", "0x000C", "FN"},
+      {"unsupported becomes English", 0x0411, "", "0x0009", "EN", "0x0009", "EN"},
+      {"country mapping", 0x0C0C, "[COUNTRY_LANG_CODE]\r\n0X0C0C = 0x0407\r\n", "0x0007", "GR", "0x000C", "FN"},
+      {"abbreviation from LANGUAGE_ABBR", 0x040C, "[LANGUAGE_ABBR]\r\n0X000C = FR\r\n", "0x000C", "FR", "0x000C",
+       "FR"},
+  };
+  for (const Case& c : cases) {
+    SetDword(kInstalled, "LangCode", c.langCode);
+    Cd cd("env_lang");
+    cd.Data(c.data);
+    auto env = cd.Run();
+    ASSERT_EQ(env["init"], "1") << c.name << cd.Log();
+    EXPECT_EQ(env["lang"], c.lang) << c.name;
+    EXPECT_EQ(env["langAbbr"], c.abbr) << c.name;
+    EXPECT_EQ(env["orgLang"], c.orgLang) << c.name;
+    EXPECT_EQ(env["orgAbbr"], c.orgAbbr) << c.name;
+    char line[128];
+    snprintf(line, sizeof line, "Set Language : Language ID\t\t= 0X%04lX", strtoul(c.lang, nullptr, 16));
+    EXPECT_TRUE(cd.Logged(line)) << c.name << " " << line;
+  }
+}
+
+TEST_F(Environment, LanguageFilesPreferTheirOwnVariantsAndFallBackToEnglish) {
+  SetDword(kInstalled, "LangCode", 0x040C);
+  {
+    Cd cd("env_langfiles");
+    cd.File("data\\String\\Lang_FN.str", "[MESSAGES]\r\nHELLO = Bonjour\r\n");
+    cd.File("data\\fn.cvi", "[DIALOGS]\r\nDIALOGS = NORMAL.B\r\n");
+    cd.Data("[INSTALLER_FILE_INFO]\r\nCONFIGURE_FILE.FN = .\\data\\fn.cvi\r\n");
+    auto env = cd.Run();
+    ASSERT_EQ(env["init"], "1") << cd.Log();
+    EXPECT_EQ(env["stringName"], "Lang_FN.str");
+    EXPECT_EQ(env["config"], cd.Path() + "\\data\\fn.cvi");
+    EXPECT_TRUE(cd.Logged("Set Language : String file\t\t= Lang_FN.str"));
+    EXPECT_EQ(GetString(kInstalling, "LangAbbr"), "FN");
+  }
+  {
+    Cd cd("env_langfallback");  // no Lang_FN.str
+    auto env = cd.Run();
+    ASSERT_EQ(env["init"], "1") << cd.Log();
+    EXPECT_EQ(env["langAbbr"], "FN");
+    EXPECT_EQ(env["stringName"], "Lang_EN.str");
+  }
+}
+
+TEST_F(Environment, LanguageChosenByTheUserReloadsTheFiles) {
+  Cd cd("env_userlang");
+  cd.File("data\\String\\Lang_GR.str", "[MESSAGES]\r\nHELLO = Hallo\r\n");
+  auto env = cd.Run({"lang=0x0407"});
+  ASSERT_EQ(env["init"], "1") << cd.Log();
+  EXPECT_EQ(env["langAbbr"], "GR");
+  EXPECT_EQ(env["stringName"], "Lang_GR.str");
+  DWORD code = 0, size = sizeof code;
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kInstalling, 0, KEY_READ, &key), 0);
+  RegQueryValueExA(key, "LangCode", nullptr, nullptr, reinterpret_cast<BYTE*>(&code), &size);
+  RegCloseKey(key);
+  EXPECT_EQ(code, 0x0007u);
+  EXPECT_EQ(GetString(kInstalling, "STR_FILE"), env["string"]);
+}
+
+TEST_F(Environment, OsDefineForTheVersionWineReports) {
+  const char* defines =
+      "[OS_DEFINE]\r\n0X00020501 = XP\r\n0X00020502.64.PRO = XP64\r\n0X00020600 = VISTA\r\n"
+      "0X00020600.64 = VISTA64\r\n0X00020601 = W7\r\n0X00020601.64 = W764\r\n"
+      "[OS_DIR]\r\nW764 = Win7x64\r\n";
+  bool wow = Is64BitWindows();
+  struct Case {
+    const char* version;
+    const char* os32, *os64;
+  } cases[] = {{"winxp", "XP", "XP64"}, {"vista", "VISTA", "VISTA64"}, {"win7", "W7", "W764"}};
+  for (const Case& c : cases) {
+    Cd cd("env_os");
+    cd.Data(defines);
+    // 64-bit XP is reported as 5.2 by "winxp64".
+    auto env = cd.Run({}, wow && !strcmp(c.version, "winxp") ? "winxp64" : c.version, "SetupOs");
+    ASSERT_EQ(env["init"], "1") << cd.Log();
+    EXPECT_EQ(env["os"], wow ? c.os64 : c.os32) << c.version;
+    std::string expectedDir = env["os"] == "W764" ? "Win7x64" : env["os"];
+    EXPECT_EQ(env["osDir"], expectedDir) << "OS_DIR value, else the OS string itself";
+  }
+}
+
+TEST_F(Environment, OsDefineSearchesOlderVersions) {
+  Cd cd("env_os_old");
+  bool wow = Is64BitWindows();
+  // Wine reports "win7" with product type 3 (server) in both prefixes, so the search tries .SER before the
+  // bare key; the workstation (.PRO) order is covered by the OS-define rule tests on version records.
+  cd.Data(wow ? "[OS_DEFINE]\r\n0X00020600.64.SER = VISTA64SER\r\n0X00020600 = VISTA\r\n"
+              : "[OS_DEFINE]\r\n0X00020502 = W2003\r\n");
+  auto env = cd.Run({}, "win7", "SetupOld");
+  ASSERT_EQ(env["init"], "1") << cd.Log();
+  EXPECT_EQ(env["os"], wow ? "VISTA64SER" : "W2003") << cd.Log();
+  EXPECT_TRUE(cd.Logged("OS Define not found, so installer finds Lastest Version OS Define"));
+  EXPECT_TRUE(cd.Logged(wow ? "OS String was found ==> [VISTA64SER]" : "OS String was found ==> [W2003]"));
+}
+
+TEST_F(Environment, WindowsMeReportingWindows98UsesTheMeKey) {
+  if (Is64BitWindows()) GTEST_SKIP() << "Windows 9x exists only in the 32-bit prefix";
+  const char* cv = "Software\\Microsoft\\Windows\\CurrentVersion";
+  std::string old = GetString(cv, "VersionNumber");
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, cv, 0, KEY_ALL_ACCESS, &key), 0);
+  const char me[] = "4.90.3000";
+  RegSetValueExA(key, "VersionNumber", 0, REG_SZ, reinterpret_cast<const BYTE*>(me), sizeof me);
+  Cd cd("env_me");
+  cd.Data("[OS_DEFINE]\r\n0X0001040A = W98\r\n0X0001045A = WME\r\n");
+  auto env = cd.Run({}, "win98", "SetupMe");
+  if (old[0] == '<') RegDeleteValueA(key, "VersionNumber");
+  else RegSetValueExA(key, "VersionNumber", 0, REG_SZ, reinterpret_cast<const BYTE*>(old.c_str()),
+                      static_cast<DWORD>(old.size() + 1));
+  RegCloseKey(key);
+  ASSERT_EQ(env["init"], "1") << cd.Log();
+  EXPECT_EQ(env["os"], "WME");
+}
+
+TEST_F(Environment, VariablesAndPaths) {
+  Cd cd("env_vars");
+  cd.File("data\\x.txt", "x");
+  auto env = cd.Run({"expand=$SRC_DIR$|$LANG_ABBR$|$LCID$|$ORG_LCID$|$BOOL_INSTALLED$|$BOOL_!INSTALLED$|"
+                     "$INSTALLER_EXE$|$PORT$|$STRING_FILE_NAME$|$VERSION$|$UNKNOWN$|$DEST_INST_DIR$",
+                     "resolve=$SRC_DIR$\\data\\x.txt", "resolve=.\\data\\x.txt", "resolve=.\\data\\none.txt"});
+  ASSERT_EQ(env["init"], "1") << cd.Log();
+  EXPECT_EQ(env["expanded"], cd.Path() + "|EN|0009|0009|0|1|Setup.exe|LPT1:|Lang_EN.str|2.5|$UNKNOWN$|" +
+                                 env["installDir"]);
+  EXPECT_EQ(env["resolved"], cd.Path() + "\\data\\x.txt");
+  EXPECT_TRUE(cd.Logged("none.txt) file does not exist."));
+}
+
+TEST_F(Environment, DefaultPortMustExist) {
+  struct Case {
+    const char* data;
+    const char* port;
+  } cases[] = {
+      {"[PROGRAM_INFO]\r\nDEFAULT_PORT = COM2:\r\n", "COM2:"},
+      {"[PROGRAM_INFO]\r\nDEFAULT_PORT = NOPE9:\r\n", "LPT1:"},
+      {"[PROGRAM_INFO]\r\nDEFAULT_PORT = NOPE9:\r\n[OPTION]\r\nUSB_ONLY = 1\r\n", "FILE:"},
+  };
+  for (const Case& c : cases) {
+    Cd cd("env_port");
+    cd.Data(c.data);
+    auto env = cd.Run();
+    ASSERT_EQ(env["init"], "1") << cd.Log();
+    EXPECT_EQ(env["port"], c.port) << c.data;
+  }
+}
+
+TEST_F(Environment, DestinationFromTheLastInstallAndSetDestination) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kInstalled, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+  const char old[] = "C:\\Old\\Place\\";
+  RegSetValueExA(key, "Dest_Dir", 0, REG_SZ, reinterpret_cast<const BYTE*>(old), sizeof old);
+  RegCloseKey(key);
+  Cd cd("env_dest");
+  auto env = cd.Run({"dest=C:\\New\\Place\\"});
+  ASSERT_EQ(env["init"], "1") << cd.Log();
+  EXPECT_EQ(env["dest"], "C:\\New\\Place");
+  EXPECT_EQ(env["installDir"], "C:\\New\\Place\\Install");
+  EXPECT_TRUE(cd.Logged("Set Destination ==> C:\\New\\Place"));
+  EXPECT_EQ(GetString(kInstalling, "Dest_Dir"), "C:\\New\\Place");
+}
+
+}  // namespace
