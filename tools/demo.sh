@@ -9,11 +9,18 @@ export WINE_ROOT=$bld/wine
 rm -rf "$cd"; mkdir -p "$cd"
 cp -r "$here/sample/." "$cd/"
 cp "$bld/bin/setup.exe" "$cd/Setup.exe"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-# The log goes to the temporary folder; give the run its own so that the demo shows this run's log.
-winetmp="Z:${tmp//\//\\}"
+marker=$(mktemp)
+trap 'rm -f "$marker"' EXIT
 echo "== running Setup.exe from the sample CD ($cd)"
-TMP="$winetmp" TEMP="$winetmp" "$here/tools/winerun" "$cd/Setup.exe" "$@" || true
-echo "== log written by the run"
-for f in "$tmp"/Setup.exe*.log; do [ -f "$f" ] && { echo "-- $(basename "$f")"; tr -d '\r' <"$f"; }; done
+rc=0
+"$here/tools/winerun" "$cd/Setup.exe" || rc=$?
+echo "== Setup.exe ended with exit code $rc"
+# The log is in the Windows temporary folder of the prefix; show the one this run wrote.
+temp=$(find "$WINE_ROOT/pfx64/drive_c/users" -maxdepth 3 -type d -iname temp | head -n 1)
+log=$(find "$temp" -maxdepth 1 -name 'Setup.exe*.log' -newer "$marker" | head -n 1)
+if [ -n "$log" ]; then
+  echo "== log written by the run: $log"
+  tr -d '\r' <"$log"
+else
+  echo "== no log found in $temp"
+fi
