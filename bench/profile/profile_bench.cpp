@@ -81,7 +81,8 @@ void Run(const char* label, size_t target, const std::string& folder) {
   double t1 = Now();
   SIZE_T loaded = Memory().WorkingSetSize;
   size_t found = 0;
-  for (const Key& k : keys) found += profile->GetString(k.section.c_str(), k.key.c_str(), buffer.get(), 32768, TRUE) == 0;
+  for (const Key& k : keys)
+    found += profile->GetString(k.section.c_str(), k.key.c_str(), buffer.get(), 32768, TRUE) == 0;
   double t2 = Now();
   size_t sections = profile->List().SectionCount();
   profile.reset();

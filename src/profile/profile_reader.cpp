@@ -103,7 +103,8 @@ bool CProfileReader::GetAllKey(const char* section, char* out, bool expandVariab
   for (const char* p = list.get(); *p; p += strlen(p) + 1) {
     bounded::Copy(entry.get(), kValueSize, p);
     if (m_messageLoaded) ExpandMessages(entry.get());
-    if (expandVariables && g_environment) g_environment->ExpandVariables(entry.get(), kValueSize, lcid, langAbbr, langDir);
+    if (expandVariables && g_environment)
+      g_environment->ExpandVariables(entry.get(), kValueSize, lcid, langAbbr, langDir);
     size_t len = strlen(entry.get());
     if (used + len + 2 > kValueSize) break;  // entries that no longer fit are left out
     memcpy(out + used, entry.get(), len + 1);

@@ -116,6 +116,70 @@ TEST_F(ProfileTest, SyntaxRulesFromFiles) {
   }
 }
 
+// The listed edge cases, each through a real file: kind "s" GetString (escapes on when the key ends in
+// "_ESC"), "d" GetDword, "c" GetControl colour; expected "<13>" for a missing key.
+TEST_F(ProfileTest, EdgeCaseTable) {
+  const std::string strings = "[STRINGS]\r\n%A%=x%B%y\r\n%B%=z\r\n";
+  struct Row {
+    const char* name;
+    std::string body;
+    char kind;
+    const char* section;
+    const char* key;
+    const char* expected;
+  } rows[] = {
+      {"a//b is a comment", "[S]\r\nKEY = a//b\r\n", 's', "S", "KEY", "a"},
+      {"quoted a//b stays", "[S]\r\nKEY = \"a//b\"\r\n", 's', "S", "KEY", "\"a//b\""},
+      {"block comment", "[S]\r\nA = 1 /* note */\r\n", 's', "S", "A", "1"},
+      {"multi-line block comment continues the line", "[S]\r\nA = 1 /* a\r\nb\r\n*/ 2\r\n", 's', "S", "A", "1  2"},
+      {"[ DIALOGS ]", "[ DIALOGS ]\r\nK=1\r\n", 's', "DIALOGS", "K", "1"},
+      {"[\"DIALOGS\"]", "[\"DIALOGS\"]\r\nK=1\r\n", 's', "DIALOGS", "K", "1"},
+      {"[dialogs]", "[dialogs]\r\nK=1\r\n", 's', "DIALOGS", "K", "1"},
+      {"two [OPTION] headers: first", "[OPTION]\r\nA=1\r\n[X]\r\n[OPTION]\r\nB=2\r\n", 's', "OPTION", "A", "1"},
+      {"two [OPTION] headers: second", "[OPTION]\r\nA=1\r\n[X]\r\n[OPTION]\r\nB=2\r\n", 's', "OPTION", "B", "2"},
+      {"KEY=a=b", "[S]\r\nKEY=a=b\r\n", 's', "S", "KEY", "a=b"},
+      {"KEY alone", "[S]\r\nKEY\r\n", 's', "S", "KEY", ""},
+      {"KEY =", "[S]\r\nKEY =\r\n", 's', "S", "KEY", ""},
+      {"0x1F", "[S]\r\nN=0x1F\r\n", 'd', "S", "N", "31"},
+      {"0X1f", "[S]\r\nN=0X1f\r\n", 'd', "S", "N", "31"},
+      {"31", "[S]\r\nN=31\r\n", 'd', "S", "N", "31"},
+      {"0x123456789", "[S]\r\nN=0x123456789\r\n", 'd', "S", "N", "591751049"},
+      {"abc", "[S]\r\nN=abc\r\n", 'd', "S", "N", "0"},
+      {"colour 255,0,0", "[S]\r\nC=255,0,0\r\n", 'c', "S", "C", "255"},
+      {"colour 256,1,1", "[S]\r\nC=256,1,1\r\n", 'c', "S", "C", "65792"},
+      {"nested definition", "[S]\r\nV=%A%\r\n", 's', "S", "V", "xzy"},
+      {"undefined %Q%", "[S]\r\nV=%Q%\r\n", 's', "S", "V", "%Q%"},
+      {"100%", "[S]\r\nV=100%\r\n", 's', "S", "V", "100%"},
+      {"escapes on", "[S]\r\nV_ESC=Line1\\nLine2\r\n", 's', "S", "V_ESC", "Line1\nLine2"},
+      {"escapes off", "[S]\r\nV=Line1\\nLine2\r\n", 's', "S", "V", "Line1\\nLine2"},
+      {"no header loads no lines", "KEY=1\r\n", 's', "S", "KEY", "<13>"},
+  };
+  std::string stringFile = Write("edge_strings.ini", strings);
+  for (const Row& r : rows) {
+    CProfile p(Write("edge.ini", r.body).c_str(), stringFile.c_str());
+    std::string got;
+    DWORD n = 0;
+    DWORD status = 0;
+    switch (r.kind) {
+      case 's': {
+        size_t len = strlen(r.key);
+        BOOL escapes = len > 4 && strcmp(r.key + len - 4, "_ESC") == 0;
+        got = Get(p, r.section, r.key, escapes);
+        break;
+      }
+      case 'd':
+        status = p.GetDword(r.section, r.key, &n);
+        got = status ? "<" + std::to_string(status) + ">" : std::to_string(n);
+        break;
+      default:
+        status = p.GetControl(r.section, r.key, &n);
+        got = status ? "<" + std::to_string(status) + ">" : std::to_string(n);
+        break;
+    }
+    EXPECT_EQ(r.expected, got) << r.name;
+  }
+}
+
 TEST_F(ProfileTest, RepeatedSectionsAndDuplicateKeysKeepFileOrder) {
   CProfile p(Write("order.ini", "[O]\r\nA=1\r\nK=x\r\n[P]\r\nZ=0\r\n[o]\r\nB=2\r\nK=y\r\n").c_str(), nullptr);
   SECTION_LIST* o = p.List().FindSection("O");
@@ -288,7 +352,8 @@ TEST_F(ProfileTest, DefinitionsFromStringFileThenMainFile) {
 TEST_F(ProfileTest, ReaderExpandsMessagesAndVariables) {
   std::string strings = Write("s.ini", "[STRINGS]\r\n%PRODUCT%=Corvane\r\n");
   std::string messages =
-      Write("m.ini", "[MESSAGES]\r\nHELLO=Hello %PRODUCT%\\n\r\nDIR=Goes to $DIR$\r\nLONG=" + std::string(4000, 'L') + "\r\n");
+      Write("m.ini", "[MESSAGES]\r\nHELLO=Hello %PRODUCT%\\n\r\nDIR=Goes to $DIR$\r\nLONG=" + std::string(4000, 'L') +
+                         "\r\n");
   std::string profile = Write("p.ini",
                               "[PAGE]\r\nTITLE=@HELLO@!\r\nPATH=$DIR$\\x\r\nBOTH=@DIR@\r\nUNKNOWN=@NOPE@\r\n"
                               "MAIL=a@b.c\r\nMANY=@LONG@@LONG@@LONG@@LONG@@LONG@\r\n"
@@ -354,7 +419,8 @@ TEST_F(ProfileTest, ReaderExpandsMessagesAndVariables) {
 }
 
 TEST_F(ProfileTest, ReaderTypedQueriesAndSections) {
-  std::string profile = Write("t.ini", "[W]\r\nSIZE=1,2\r\nPOS=3,4\r\nCOLOR=0,0,255\r\nRECT=1,2,3,4\r\nN=0x10\r\n[Other Name]\r\n");
+  std::string profile =
+      Write("t.ini", "[W]\r\nSIZE=1,2\r\nPOS=3,4\r\nCOLOR=0,0,255\r\nRECT=1,2,3,4\r\nN=0x10\r\n[Other Name]\r\n");
   CProfileReader r;
   ASSERT_TRUE(r.Open(profile.c_str(), nullptr, nullptr, false));
   SIZE sz{};
