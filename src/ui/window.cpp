@@ -289,10 +289,15 @@ INT_PTR Dialog::DoModal(HWND parent) {
   HINSTANCE inst = instance_ ? instance_ : GetModuleHandleA(nullptr);
   Dialog* outer = t_creatingDialog;
   t_creatingDialog = this;
+  // The dialog manager disables the owner's top-level window and enables it again in EndDialog through the
+  // owner link; a dialog that detaches itself from its owner (SetParent) would leave it disabled.
+  HWND root = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
+  const bool rootEnabled = root && IsWindowEnabled(root);
   INT_PTR r = DialogBoxParamA(inst, MAKEINTRESOURCEA(templateId_), parent, &Dispatch::StartDlgProc,
                               reinterpret_cast<LPARAM>(this));
   t_creatingDialog = outer;
   modal_ = false;
+  if (rootEnabled && ::IsWindow(root) && !IsWindowEnabled(root)) EnableWindow(root, TRUE);
   return r;
 }
 

@@ -110,7 +110,8 @@ class Dialog : public Window {
   // runs through IsDialogMessage in the message loop's PreTranslateMessage. False on failure.
   bool Create(HWND parent);
   // Runs the dialog modally (the system's modal loop, owner disabled); returns the EndDialog result, or -1
-  // when the dialog could not be created.
+  // when the dialog could not be created. The owner's top-level window is enabled again afterwards even when
+  // the dialog detached itself from its owner.
   INT_PTR DoModal(HWND parent);
   bool IsModal() const { return modal_; }
   // Ends a modal dialog with the given result (returned by DoModal); a modeless dialog is destroyed.

@@ -116,7 +116,7 @@ TEST(Dialog, DestroyingTheObjectClosesItsModelessDialog) {
   EXPECT_EQ(missing.DoModal(nullptr), -1);
 }
 
-enum class Way { SendClick, MouseMessages, EscapeKey, PostedFromInit };
+enum class Way { SendClick, MouseMessages, InputQueue, EscapeKey, PostedFromInit };
 
 struct ModalRow {
   const char* name;
@@ -129,6 +129,7 @@ TEST(Dialog, ModalDialogEndsWithTheResultOfTheButtonClicked) {
   const ModalRow rows[] = {
       {"BM_CLICK on OK", Way::SendClick, IDC_MSGBOX_OK, 1},
       {"mouse on Cancel", Way::MouseMessages, IDC_MSGBOX_CANCEL, 2},
+      {"input queue click on Cancel", Way::InputQueue, IDC_MSGBOX_CANCEL, 2},
       {"Escape key", Way::EscapeKey, IDC_MSGBOX_OK, IDCANCEL},
       {"posted BM_CLICK", Way::PostedFromInit, IDC_MSGBOX_OK, 1},
   };
@@ -155,6 +156,9 @@ TEST(Dialog, ModalDialogEndsWithTheResultOfTheButtonClicked) {
           case Way::MouseMessages:
             gui_driver::MouseClick(ctl);
             break;
+          case Way::InputQueue:
+            gui_driver::InputClick(ctl);
+            break;
           case Way::EscapeKey:
             gui_driver::PressKey(ctl, VK_ESCAPE);
             break;
@@ -170,6 +174,54 @@ TEST(Dialog, ModalDialogEndsWithTheResultOfTheButtonClicked) {
     EXPECT_EQ(d.inits, 1);
     EXPECT_FALSE(d.IsModal());
     EXPECT_EQ(d.hwnd(), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(owner.hwnd()));
+  }
+}
+
+// The wizard runs page templates (child dialogs) modally as well: the dialog turns itself into a captioned
+// top-level window in OnInitDialog and adds its own buttons, which end it.
+class ChildTemplateModal : public TestDialog {
+ public:
+  ChildTemplateModal() : TestDialog(IDD_NORMAL_PAGE) {}
+
+ protected:
+  BOOL OnInitDialog() override {
+    SetParent(hwnd(), nullptr);
+    LONG style = GetWindowLongA(hwnd(), GWL_STYLE);
+    SetWindowLongA(hwnd(), GWL_STYLE, (style & ~WS_CHILD) | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE);
+    SetWindowPos(hwnd(), HWND_TOP, 50, 50, 0, 0, SWP_NOSIZE | SWP_FRAMECHANGED);
+    CreateWindowExA(0, "BUTTON", "Back", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 80, 24, hwnd(),
+                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_MODAL_BACK)), nullptr, nullptr);
+    CreateWindowExA(0, "BUTTON", "Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 100, 10, 80, 24, hwnd(),
+                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_MODAL_CANCEL)), nullptr, nullptr);
+    return TestDialog::OnInitDialog();
+  }
+  bool OnCommand(WORD id, WORD code, HWND control) override {
+    if (id == IDC_MODAL_BACK || id == IDC_MODAL_CANCEL) {
+      EndDialog(id == IDC_MODAL_BACK ? 1 : 2);
+      return true;
+    }
+    return TestDialog::OnCommand(id, code, control);
+  }
+};
+
+TEST(Dialog, ChildTemplateRunsModallyAsATopLevelWindow) {
+  Host owner;
+  ASSERT_TRUE(owner.Make("page owner", 300, 200));
+  owner.Show();
+  for (int button : {IDC_MODAL_BACK, IDC_MODAL_CANCEL}) {
+    ChildTemplateModal d;
+    d.caption = "ui child modal";
+    bool topLevel = false;
+    std::thread driver([&] {
+      HWND dlg = gui_driver::WaitForWindow("#32770", "ui child modal", 10000, GetCurrentProcessId());
+      topLevel = dlg && !(GetWindowLongA(dlg, GWL_STYLE) & WS_CHILD);
+      gui_driver::MouseClick(gui_driver::FindChild(dlg, button));
+    });
+    INT_PTR r = d.DoModal(owner.hwnd());
+    driver.join();
+    EXPECT_TRUE(topLevel);
+    EXPECT_EQ(r, button == IDC_MODAL_BACK ? 1 : 2);
     EXPECT_TRUE(IsWindowEnabled(owner.hwnd()));
   }
 }
