@@ -23,6 +23,21 @@ std::string Join(const char* a, const char* b) {
   return s;
 }
 
+// Adds the access-allowed object ACE (no object types) granting KEY_ALL_ACCESS to sid. Where the system
+// cannot add an object ACE (Wine fails the call), the same grant goes in as a plain access-allowed ACE with
+// the same flags, which every access check honours.
+BOOL AddEveryoneAce(PACL acl, DWORD flags, PSID sid) {
+  if (dyn::AddAccessAllowedObjectAce(acl, ACL_REVISION_DS, flags, KEY_ALL_ACCESS, nullptr, nullptr, sid)) {
+    return TRUE;
+  }
+  typedef BOOL(WINAPI * AddAceExFn)(PACL, DWORD, DWORD, DWORD, PSID);
+  HMODULE advapi = GetModuleHandleA("Advapi32.dll");
+  AddAceExFn addAceEx = advapi ? reinterpret_cast<AddAceExFn>(reinterpret_cast<void*>(
+                                     GetProcAddress(advapi, "AddAccessAllowedAceEx")))
+                               : nullptr;
+  return addAceEx && addAceEx(acl, ACL_REVISION_DS, flags, KEY_ALL_ACCESS, sid);
+}
+
 }  // namespace
 
 CRegistry::CRegistry() {}
@@ -185,9 +200,7 @@ LONG CRegistry::SetDaclPermission(const char* keyPath, HKEY root) {
   if (!acl) {
     rc = ERROR_NOT_ENOUGH_MEMORY;
   } else if (!dyn::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
-             !dyn::InitializeAcl(acl, aclSize, ACL_REVISION_DS) ||
-             !dyn::AddAccessAllowedObjectAce(acl, ACL_REVISION_DS, kAceFlags, KEY_ALL_ACCESS, nullptr, nullptr,
-                                             everyone) ||
+             !dyn::InitializeAcl(acl, aclSize, ACL_REVISION_DS) || !AddEveryoneAce(acl, kAceFlags, everyone) ||
              !dyn::SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) ||
              !dyn::SetSecurityDescriptorControl(&descriptor, SE_DACL_AUTO_INHERITED, SE_DACL_AUTO_INHERITED)) {
     rc = static_cast<LONG>(GetLastError());
