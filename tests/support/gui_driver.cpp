@@ -134,6 +134,10 @@ HWND WaitForChild(HWND parent, int id, DWORD timeoutMs, bool pump) {
   return found;
 }
 
+bool WaitForClose(HWND hwnd, DWORD timeoutMs, bool pump, bool hiddenCounts) {
+  return WaitUntil([&] { return !IsWindow(hwnd) || (hiddenCounts && !IsWindowVisible(hwnd)); }, timeoutMs, pump);
+}
+
 bool Click(HWND button) {
   DWORD_PTR result = 0;
   return IsWindow(button) &&

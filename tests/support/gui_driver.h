@@ -22,8 +22,11 @@ HWND WaitForWindow(const char* className, const char* title, DWORD timeoutMs = 1
 HWND FindChild(HWND parent, int id);
 HWND FindChildByText(HWND parent, const char* text, const char* className = nullptr);
 HWND WaitForChild(HWND parent, int id, DWORD timeoutMs = 10000, bool pump = false);
+// Waits until the window no longer exists (or is hidden, when hiddenCounts is set).
+bool WaitForClose(HWND hwnd, DWORD timeoutMs = 10000, bool pump = false, bool hiddenCounts = false);
 
-// BM_CLICK, sent (returns when the click has been handled, or after 5 s) or posted (returns at once).
+// BM_CLICK, sent (returns when the click has been handled, or after 5 s) or posted (returns at once). A
+// button whose handler opens a modal dialog does not return from a sent click: post that one.
 bool Click(HWND button);
 bool PostClick(HWND button);
 // Mouse messages as a user makes them: the cursor is moved to the point (client coordinates; -1: the centre)

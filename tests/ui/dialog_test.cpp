@@ -152,6 +152,7 @@ TEST(Dialog, ModalDialogEndsWithTheResultOfTheButtonClicked) {
         switch (row.way) {
           case Way::SendClick:
             gui_driver::Click(ctl);
+            driverOk = driverOk && gui_driver::WaitForClose(dlg, 5000);
             break;
           case Way::MouseMessages:
             gui_driver::MouseClick(ctl);
