@@ -100,7 +100,8 @@ const char* FindChar(const char* text, char c) {
   return nullptr;
 }
 
-size_t ProcessData(const char* raw, size_t length, char* out, size_t outSize) {
+size_t ProcessData(const char* raw, size_t length, char* out, size_t outSize, bool* unterminatedComment) {
+  if (unterminatedComment) *unterminatedComment = false;
   if (!out || outSize == 0) return 0;
   size_t o = 0;
   auto put = [&](char c) {
@@ -136,6 +137,7 @@ size_t ProcessData(const char* raw, size_t length, char* out, size_t outSize) {
       }
       if (!closed) {
         // The rest of the file is dropped; the text before the comment still ends its line.
+        if (unterminatedComment) *unterminatedComment = true;
         if (!atLineStart) {
           put('\r');
           put('\n');
@@ -377,13 +379,15 @@ void ExpandMessages(char* text, size_t size, Lookup lookup, void* context) {
   memcpy(text, work.c_str(), work.size() + 1);
 }
 
-void Parsing(const char* text, CSectionList& list) {
-  if (!text) return;
+size_t Parsing(const char* text, CSectionList& list) {
+  if (!text) return 0;
   char line[kLineSize];
   SECTION_LIST* current = nullptr;
-  for (;;) {
+  for (size_t number = 1;; ++number) {
     size_t size = sizeof(line);
-    if (ReadOneLine(text, line, &size) != kOk) break;
+    uint32_t status = ReadOneLine(text, line, &size);
+    if (status == kOutOfMemory) return number;
+    if (status != kOk) return 0;
     text += size;
     if (!line[0]) continue;
     if (IsSection(line)) {
@@ -394,13 +398,18 @@ void Parsing(const char* text, CSectionList& list) {
   }
 }
 
-void ParseProfile(const char* raw, size_t length, CSectionList& list) {
+void ParseProfile(const char* raw, size_t length, CSectionList& list, ParseReport* report) {
   // The file's data with CR LF appended, so that the last line always ends.
   std::string data(raw ? raw : "", raw ? length : 0);
   data += "\r\n";
   std::string out(2 * data.size() + 1, '\0');
-  ProcessData(data.data(), data.size(), &out[0], out.size());
-  Parsing(out.c_str(), list);
+  bool unterminated = false;
+  ProcessData(data.data(), data.size(), &out[0], out.size(), &unterminated);
+  size_t tooLong = Parsing(out.c_str(), list);
+  if (report) {
+    report->tooLongLine = tooLong;
+    report->unterminatedComment = unterminated;
+  }
 }
 
 bool VisitSectionCandidates(const char* base, const char* const* suffixes, size_t count, size_t nameSize,

@@ -55,8 +55,8 @@ const char* FindChar(const char* text, char c);
 
 // Removes "//" and "/* */" comments outside double quotes and folds every run of CR/LF into one CR LF.
 // Writes at most outSize - 1 bytes and terminates out; an out of 2 * length + 1 bytes always suffices.
-// Returns the bytes written.
-size_t ProcessData(const char* raw, size_t length, char* out, size_t outSize);
+// Returns the bytes written; *unterminatedComment (if given) tells whether a "/*" had no "*/".
+size_t ProcessData(const char* raw, size_t length, char* out, size_t outSize, bool* unterminatedComment = nullptr);
 
 // Takes one line (up to NUL, CR LF or LF) from text, trimmed of spaces and tabs, into out[*size].
 // Returns 0 with *size = bytes consumed including the line end; 14 when the line holds more than
@@ -91,9 +91,16 @@ void ExpandMessages(char* text, size_t size, Lookup lookup, void* context);
 
 // Splits processed text into lines and fills list: headers open (or re-open) sections, other lines go to
 // the current section, lines before the first header are dropped, a too-long line ends the parse.
-void Parsing(const char* text, CSectionList& list);
+// Returns the number (from 1) of the too-long line that ended the parse, or 0.
+size_t Parsing(const char* text, CSectionList& list);
+
+// What a parse dropped, for the log.
+struct ParseReport {
+  size_t tooLongLine = 0;            // line number (after comment removal) that ended the parse, or 0
+  bool unterminatedComment = false;  // a "/*" without "*/" dropped the rest of the file
+};
 // ProcessData and Parsing over raw file bytes (the file's data without the appended CR LF).
-void ParseProfile(const char* raw, size_t length, CSectionList& list);
+void ParseProfile(const char* raw, size_t length, CSectionList& list, ParseReport* report = nullptr);
 
 // Calls visit with each candidate name for the most specific variant of base, most specific first:
 // base + "." + each suffix whose bit is set, from 2^k - 1 down to 0, the first suffix being the most

@@ -8,6 +8,7 @@
 #include "base/scoped_handle.h"
 #include "core/bounded.h"
 #include "core/profile_text.h"
+#include "log/log.h"
 
 namespace {
 
@@ -116,8 +117,15 @@ DWORD CProfile::LoadFile(const char* path, CSectionList* list) {
   }
   raw[total] = '\r';
   raw[total + 1] = '\n';
-  if (!ProcessData(raw.get(), text.get(), total + 2)) return ERROR_INVALID_DATA;
-  if (!Parsing(text.get(), list)) return ERROR_INVALID_DATA;
+  // ProcessData and Parsing, keeping what they dropped for the log.
+  bool unterminated = false;
+  profile_text::ProcessData(raw.get(), total + 2, text.get(), 2 * length + 1, &unterminated);
+  size_t tooLong = profile_text::Parsing(text.get(), *list);
+  if (unterminated) AppLog().Write("Profile %s: comment \"/*\" without end, the rest of the file is ignored", path);
+  if (tooLong)
+    AppLog().Write("Profile %s: line %u (counting non-empty lines) is longer than %u characters, the rest of the "
+                   "file is ignored", path,
+                   static_cast<unsigned>(tooLong), static_cast<unsigned>(profile_text::kLineSize - 1));
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/profile_text.h"
+#include "log/log.h"
 #include "test_support.h"
 
 using testing_support::ReadFileBytes;
@@ -609,4 +610,21 @@ TEST_F(ProfileTest, RandomBytesLoadWithoutHarm) {
       }
     }
   }
+}
+
+TEST_F(ProfileTest, DroppedTextIsLogged) {
+  CLog log;
+  ASSERT_TRUE(log.CreateLogFile());
+  SetAppLog(&log);
+  std::string longLine = Write("long.ini", "[S]\r\nA=1\r\n\r\nB=" + std::string(5000, 'x') + "\r\nC=1\r\n");
+  std::string open = Write("open.ini", "[S]\r\nA=1 /* no end\r\nB=2\r\n");
+  CProfile p1(longLine.c_str(), nullptr);
+  CProfile p2(open.c_str(), nullptr);
+  SetAppLog(nullptr);
+  std::string text = ReadFileBytes(log.FileName());
+  EXPECT_NE(std::string::npos, text.find("Profile " + longLine + ": line 3 (counting non-empty lines) is longer than 4095"))
+      << text;
+  EXPECT_NE(std::string::npos, text.find("Profile " + open + ": comment \"/*\" without end")) << text;
+  EXPECT_EQ("1", Get(p1, "S", "A"));
+  EXPECT_EQ("1", Get(p2, "S", "A"));
 }
