@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/fault_guard.h"
 #include "core/bounded.h"
 #include "log/log.h"
 #include "profile/profile.h"
@@ -642,6 +643,41 @@ TEST_F(ModuleTableTest, DiscoveryCallbackReceivesThePrintersTheModuleFinds) {
   EXPECT_EQ((std::vector<std::string>{"CvNetMan.dll|SnmpDiscoveryAdv|buf|public", "CvNetMan.dll|callback|0|1",
                                       "CvNetMan.dll|callback|1|1"}),
             Calls());
+}
+
+int* volatile g_nowhere = nullptr;
+int g_callbackFaults = 0;
+
+// A callback that faults inside its own guard (and still answers 1), and one without a guard.
+int CALLBACK GuardedFaultingCallback(const char*, const char*, const char*, const char*, const char*) {
+  bool faulted = false;
+  base::GuardedCall([] { return *g_nowhere; }, 0, &faulted);
+  if (faulted) ++g_callbackFaults;
+  return 1;
+}
+int CALLBACK FaultingCallback(const char*, const char*, const char*, const char*, const char*) {
+  return *g_nowhere;
+}
+
+TEST_F(ModuleTableTest, FaultsInsideTheDiscoveryCallbackStayWithTheirGuard) {
+  PlaceDefaults();
+  LoadTable("");
+  Control("[CvNetMan.dll]\r\nSnmpDiscoveryAdv = 4\r\nSnmpDiscoveryAdv.cb0 = P1|ID|MAC|10.0.0.1|\r\n"
+          "SnmpDiscoveryAdv.cb1 = P2|ID|MAC|10.0.0.2|\r\n");
+  // The callback's own guard takes its faults; the module goes on and returns normally.
+  g_callbackFaults = 0;
+  MarkLog();
+  EXPECT_EQ(4, table_->SnmpDiscoveryAdv(GuardedFaultingCallback, "public"));
+  EXPECT_EQ(2, g_callbackFaults);
+  EXPECT_EQ((std::vector<std::string>{"Call SnmpDiscoveryAdv"}), NewLog());
+  // Without a guard in the callback the fault unwinds through the module to the wrapper's guard.
+  MarkLog();
+  MarkCalls();
+  EXPECT_EQ(1, table_->SnmpDiscoveryAdv(FaultingCallback, "public"));
+  EXPECT_EQ((std::vector<std::string>{"Call SnmpDiscoveryAdv", "Call SnmpDiscoveryAdv() ==> GPF!!!!"}), NewLog());
+  EXPECT_EQ((std::vector<std::string>{"CvNetMan.dll|SnmpDiscoveryAdv|buf|public"}), NewCalls());
+  // And the module is usable again.
+  EXPECT_EQ(4, table_->SnmpDiscoveryAdv(GuardedFaultingCallback, "public"));
 }
 
 TEST_F(ModuleTableTest, FaultsAreCaughtRepeatedlyOnAWorkerThread) {
