@@ -16,8 +16,9 @@ int main(int argc, char** argv) {
   bool ok = GetOsType(&type, &family);
   FILE* f = fopen(argv[1], "wb");
   if (!f) return 4;
-  fprintf(f, "%d %lu %lu.%lu product=%u type=%d family=%d wow64=%d csd=[%s]\n", ok ? 1 : 0, ex.dwPlatformId,
-          ex.dwMajorVersion, ex.dwMinorVersion, ex.wProductType, type, family, IsWow64() ? 1 : 0, ex.szCSDVersion);
+  fprintf(f, "%d %lu %lu.%lu product=%u type=%d family=%d wow64=%d csd=[%s] me=%d\n", ok ? 1 : 0, ex.dwPlatformId,
+          ex.dwMajorVersion, ex.dwMinorVersion, ex.wProductType, type, family, IsWow64() ? 1 : 0, ex.szCSDVersion,
+          IsWindowsMe() ? 1 : 0);
   fclose(f);
   return 0;
 }

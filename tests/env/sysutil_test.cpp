@@ -245,6 +245,34 @@ TEST(SourcePath, RestoresTheOriginal) {
   RegCloseKey(key);
 }
 
+// The real key of the prefix, in the 64-bit view under WOW64; the value found before is put back.
+TEST(SourcePath, RestoresInTheNativeViewOfTheRealRegistry) {
+  const char* setup = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup";
+  REGSAM view = IsWow64() ? KEY_WOW64_64KEY : 0;
+  HKEY key;
+  ASSERT_EQ(0, RegCreateKeyExA(HKEY_LOCAL_MACHINE, setup, 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &key,
+                               nullptr));
+  char before[MAX_PATH] = {};
+  DWORD beforeType = 0, beforeSize = sizeof before;
+  bool hadBefore =
+      RegQueryValueExA(key, "SourcePath", nullptr, &beforeType, reinterpret_cast<BYTE*>(before), &beforeSize) == 0;
+  const char original[] = "Z:\\corvane-cd\\";
+  ASSERT_EQ(0, RegSetValueExA(key, "SourcePath_ORG", 0, REG_SZ, reinterpret_cast<const BYTE*>(original),
+                              sizeof original));
+  EXPECT_EQ(ERROR_SUCCESS, RestoreSourcePath());
+  char now[MAX_PATH] = {};
+  DWORD type = 0, size = sizeof now;
+  EXPECT_EQ(0, RegQueryValueExA(key, "SourcePath", nullptr, &type, reinterpret_cast<BYTE*>(now), &size));
+  EXPECT_STREQ(original, now);
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExA(key, "SourcePath_ORG", nullptr, nullptr, nullptr, nullptr));
+  if (hadBefore) {
+    RegSetValueExA(key, "SourcePath", 0, beforeType, reinterpret_cast<const BYTE*>(before), beforeSize);
+  } else {
+    RegDeleteValueA(key, "SourcePath");
+  }
+  RegCloseKey(key);
+}
+
 TEST(Files, FileExists) {
   ScratchDir scratch("fileexists");
   std::string file = scratch.File("a.txt");

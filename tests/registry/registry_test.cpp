@@ -270,6 +270,15 @@ TEST_F(Registry, DeletingALockedTreeReplacesTheDacl) {
   EXPECT_EQ(0, CRegistry::DeleteKey("Software\\Locked", FALSE));
   EXPECT_FALSE(KeyExists("Software\\Locked"));
 
+  // This key only, on a locked key that still has a subkey: the deletion is refused (5), the DACL is
+  // replaced, and the second try is refused as well because of the subkey.
+  CRegistry::SetValue("Software\\Locked3\\Sub", "v", "1");
+  LockKey("Software\\Locked3");
+  EXPECT_EQ(ERROR_ACCESS_DENIED, CRegistry::DeleteKey("Software\\Locked3", TRUE));
+  LONG reopened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Locked3", 0, KEY_ALL_ACCESS, &probe);
+  EXPECT_EQ(0, reopened) << "the retry gave Everyone full control";
+  if (reopened == 0) RegCloseKey(probe);
+
   CRegistry::SetValue("Software\\Locked2\\Leaf", "v", "1");
   LockKey("Software\\Locked2\\Leaf");
   EXPECT_EQ(0, CRegistry::DeleteKey("Software\\Locked2\\Leaf", TRUE));
@@ -328,6 +337,7 @@ TEST_F(Registry, SaveAndLoadRoundTrip) {
   CRegistry::SetValue("Software\\Corvane\\Setup", "Url", "http://127.0.0.1/a=b");
   SetRaw("Software\\Corvane\\Setup", "Blob", REG_BINARY, "\x01\x02", 2);
   SetRaw("Software\\Corvane\\Setup", "Multi", REG_MULTI_SZ, "a\0b\0", 5);
+  CRegistry::SetValue("Software\\Corvane\\Setup", "Lines", "one\r\ntwo");
   CRegistry::SetValue("Software\\Corvane\\Setup\\Items\\Item0", "Item_Name", "Driver");
   CRegistry::SetValue("Software\\Corvane\\Setup\\Items\\Item0", "Max", static_cast<DWORD>(0xFFFFFFFF));
   HKEY empty;
@@ -343,6 +353,7 @@ TEST_F(Registry, SaveAndLoadRoundTrip) {
   EXPECT_NE(std::string::npos, text.find("\"Dest_Dir\" = \"C:\\Program Files\\Corvane\"\r\n"));
   EXPECT_NE(std::string::npos, text.find("\"Blob\" = hex:\r\n"));
   EXPECT_EQ(std::string::npos, text.find("Multi")) << "other types are not written";
+  EXPECT_EQ(std::string::npos, text.find("Lines")) << "a text with a line break cannot be kept in a line";
   EXPECT_LT(text.find("[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Setup]"),
             text.find("[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Setup\\Items]"));
   EXPECT_NE(std::string::npos, text.find("[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Setup\\Empty]"));
