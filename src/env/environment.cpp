@@ -15,6 +15,7 @@
 namespace {
 
 CEnvironment* g_env = nullptr;
+CModuleTable* g_pnpModules = nullptr;  // the table whose utility module the active PnP wait calls
 
 // Drops one trailing backslash (but keeps "C:\").
 void TrimTrailingBackslash(char* path) {
@@ -45,6 +46,10 @@ CEnvironment::CEnvironment() = default;
 
 CEnvironment::~CEnvironment() {
   if (GetProfileEnvironment() == this) SetProfileEnvironment(nullptr);
+  if (m_modules && g_pnpModules == m_modules.get()) {
+    BindPnPForegroundFunction(nullptr);
+    g_pnpModules = nullptr;
+  }
 }
 
 bool CEnvironment::DataString(const char* section, const char* key, char* out, size_t size, bool expand) {
@@ -83,7 +88,9 @@ bool CEnvironment::InitEnvironment() {
   FindOsDefine();
   ReadOptions();
   // 5-6. Product data and registry keys.
-  if (!ReadProgramInfo() && !m_options.mainOnly) {
+  bool productData = ReadProgramInfo();
+  SetDeviceIdentity(m_mfg, m_mdl);
+  if (!productData && !m_options.mainOnly) {
     AppLog().Write("Initialize Model Variable fail!!");
     return false;
   }
@@ -99,7 +106,13 @@ bool CEnvironment::InitEnvironment() {
   // 10. Destination and port.
   InitDestinationAndPort();
   // 11. External modules.
-  if (moduleLoader) moduleLoader(*this);
+  m_modules = std::make_unique<CModuleTable>(*this);
+  m_modules->Load("INSTALLER_FILE_INFO");
+  m_modules->Resolve();
+  g_pnpModules = m_modules.get();
+  BindPnPForegroundFunction([] {
+    if (g_pnpModules) g_pnpModules->MySetForegroundNHWdDialog();
+  });
   // 12. The environment in the log.
   DumpToLog();
   return true;

@@ -7,9 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include "commands/module_table.h"
 #include "profile/profile.h"
-
-class CModuleTable;
 
 // Byte flags of section OPTION (plus the community size).
 struct InstallerOptions {
@@ -32,7 +31,7 @@ struct InstallerOptions {
   DWORD communitySize = 14;
 };
 
-class CEnvironment : public IProfileEnvironment {
+class CEnvironment : public IProfileEnvironment, public IModuleHost {
  public:
   static constexpr size_t kPath = MAX_PATH;
   static constexpr WORD kEnglish = 0x0009;
@@ -49,7 +48,7 @@ class CEnvironment : public IProfileEnvironment {
   // Full path of a configured path: drive or "X:\" and UNC paths as they are; ".." and "." relative to the
   // source directory's parent and the source directory; anything else "<source>\path"; $SRC_DIR$ replaced.
   // With mustExist an unreadable file gives an empty result (and a log line).
-  void ResolvePath(const char* path, bool mustExist, char* out, size_t size);
+  void ResolvePath(const char* path, bool mustExist, char* out, size_t size) override;
   // Replaces every $NAME$ variable in text[size]; lcid/langAbbr/langDir override the current language.
   void ExpandVariables(char* text, size_t size, unsigned short lcid, const char* langAbbr,
                        const char* langDir) override;
@@ -70,8 +69,6 @@ class CEnvironment : public IProfileEnvironment {
   // the wizard; installed by the wizard.
   std::function<void()> onLanguageRefresh;
   std::function<void()> onLanguageRebuild;
-  // Loads and binds the external modules (start-up step 11); installed by the owner of the module table.
-  std::function<void(CEnvironment&)> moduleLoader;
 
   // IProfileEnvironment
   bool IsRemoteInstall() override { return m_remoteInstall; }
@@ -82,15 +79,15 @@ class CEnvironment : public IProfileEnvironment {
   bool OptionUsbOnly() override { return m_options.usbOnly != 0; }
 
   // Readers.
-  CProfileReader& DataReader() { return m_data; }
+  CProfileReader& DataReader() override { return m_data; }
   CProfileReader& ConfigReader() { return m_config; }
   CProfileReader& CommandReader() { return m_command; }
   CProfileReader& StringReader() { return m_string; }
-  CModuleTable* Modules() { return m_modules; }
-  void SetModules(CModuleTable* modules) { m_modules = modules; }
+  // The external modules (null before start-up step 11).
+  CModuleTable* Modules() { return m_modules.get(); }
 
   const InstallerOptions& Options() const { return m_options; }
-  const char* SourceDir() const { return m_sourceDir; }
+  const char* SourceDir() const override { return m_sourceDir; }
   const char* Version() const { return m_version; }
   const char* InstallerExe() const { return m_installerExe; }
   const char* DataFile() const { return m_dataFile; }
@@ -152,7 +149,7 @@ class CEnvironment : public IProfileEnvironment {
   bool DataString(const char* section, const char* key, char* out, size_t size, bool expand = true);
 
   CProfileReader m_data, m_config, m_command, m_string;
-  CModuleTable* m_modules = nullptr;
+  std::unique_ptr<CModuleTable> m_modules;
   InstallerOptions m_options;
   bool m_remoteInstall = false;
   bool m_wow64 = false;

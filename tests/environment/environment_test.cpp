@@ -185,6 +185,21 @@ TEST_F(Environment, StartsFromTheSampleLikeCd) {
   EXPECT_EQ(GetString(kInstalling, "STR_FILE"), env["string"]);
 }
 
+TEST_F(Environment, LoadsTheExternalModulesNamedInTheDataFile) {
+  Cd cd("env_modules");
+  std::string bin = testing_support::WinPath(testing_support::Env("TEST_BIN_DIR"));
+  CreateDirectoryA((cd.Path() + "\\data").c_str(), nullptr);
+  ASSERT_TRUE(CopyFileA((bin + "\\Cvrun.dll").c_str(), (cd.Path() + "\\data\\Cvrun.dll").c_str(), FALSE));
+  cd.Data("[INSTALLER_FILE_INFO]\r\nUTILITY_DLL = .\\data\\missing.dll\r\n");
+  auto env = cd.Run();
+  ASSERT_EQ(env["init"], "1") << cd.Log();
+  EXPECT_FALSE(cd.Logged("Load installer DLL fail")) << "the default .\\data\\Cvrun.dll is there";
+  EXPECT_TRUE(cd.Logged("missing.dll) file does not exist."));
+  EXPECT_TRUE(cd.Logged("Load Utility DLL fail ()")) << cd.Log();
+  // Loading comes before the environment is written to the log.
+  EXPECT_LT(cd.Log().find("Load Utility DLL fail"), cd.Log().find(" m_cstrDataFile file name is"));
+}
+
 TEST_F(Environment, StartUpFailsWithTheSpecifiedLine) {
   struct Case {
     const char* name;
