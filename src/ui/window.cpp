@@ -251,7 +251,65 @@ int Window::GetText(char* buf, int size) const {
   return n;
 }
 
-LRESULT Window::WindowProc(UINT msg, WPARAM wp, LPARAM lp) { return DefaultProc(msg, wp, lp); }
+namespace {
+
+// The child control that a parent's message comes from, or null when it is not a control notification.
+HWND NotifyingChild(HWND self, UINT msg, WPARAM wp, LPARAM lp) {
+  HWND child = nullptr;
+  switch (msg) {
+    case WM_COMMAND:  // lParam 0: a menu or accelerator
+    case WM_HSCROLL:  // lParam 0: the window's own scroll bar
+    case WM_VSCROLL:
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+      child = reinterpret_cast<HWND>(lp);
+      break;
+    case WM_NOTIFY:
+      if (lp) child = reinterpret_cast<NMHDR*>(lp)->hwndFrom;
+      break;
+    case WM_DRAWITEM:
+      if (lp && reinterpret_cast<DRAWITEMSTRUCT*>(lp)->CtlType != ODT_MENU)
+        child = reinterpret_cast<DRAWITEMSTRUCT*>(lp)->hwndItem;
+      break;
+    case WM_MEASUREITEM:
+      if (lp && reinterpret_cast<MEASUREITEMSTRUCT*>(lp)->CtlType != ODT_MENU)
+        child = GetDlgItem(self, static_cast<int>(reinterpret_cast<MEASUREITEMSTRUCT*>(lp)->CtlID));
+      break;
+    case WM_COMPAREITEM:
+      if (lp) child = reinterpret_cast<COMPAREITEMSTRUCT*>(lp)->hwndItem;
+      break;
+    case WM_DELETEITEM:
+      if (lp) child = reinterpret_cast<DELETEITEMSTRUCT*>(lp)->hwndItem;
+      break;
+    default:
+      return nullptr;
+  }
+  return child && child != self && IsChild(self, child) ? child : nullptr;
+}
+
+}  // namespace
+
+bool Window::ReflectToChild(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+  HWND child = hwnd_ ? NotifyingChild(hwnd_, msg, wp, lp) : nullptr;
+  if (!child) return false;
+  Window* w = FromHandle(child);
+  if (!w || w == this) return false;
+  LRESULT r = 0;
+  if (!w->OnReflectedMessage(msg, wp, lp, &r)) return false;
+  if (result) *result = r;
+  return true;
+}
+
+LRESULT Window::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = 0;
+  if (ReflectToChild(msg, wp, lp, &r)) return r;
+  return DefaultProc(msg, wp, lp);
+}
 
 LRESULT Window::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NCDESTROY) ncDestroyForwarded_ = true;
@@ -324,6 +382,14 @@ bool Dialog::PreTranslateMessage(MSG* msg) {
 }
 
 INT_PTR Dialog::DialogProc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT reflected = 0;
+  if (ReflectToChild(msg, wp, lp, &reflected)) {
+    // These answer through the dialog procedure's return value; the others through DWLP_MSGRESULT.
+    if ((msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) || msg == WM_COMPAREITEM)
+      return static_cast<INT_PTR>(reflected);
+    SetMsgResult(reflected);
+    return TRUE;
+  }
   switch (msg) {
     case WM_INITDIALOG:
       return OnInitDialog();

@@ -78,6 +78,16 @@ class Window {
   virtual LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp);
   // Default handling: the former procedure of a subclassed window, else DefWindowProcA.
   LRESULT DefaultProc(UINT msg, WPARAM wp, LPARAM lp);
+
+  // Reflection: the notifications that a control sends to its parent (WM_COMMAND from a control, WM_NOTIFY,
+  // WM_CTLCOLOR..., WM_DRAWITEM, WM_MEASUREITEM, WM_COMPAREITEM, WM_DELETEITEM, WM_HSCROLL/WM_VSCROLL from a
+  // scroll control) are offered to the control's own object before the parent's default handling, so that
+  // a control class can answer them itself (a label returning its own brush for WM_CTLCOLORSTATIC). msg is
+  // the original message. Return true when handled, with the answer in *result.
+  virtual bool OnReflectedMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) { return false; }
+  // Offers one of this window's messages to the object of the child control it comes from; true when that
+  // object handled it. Window::WindowProc and Dialog::DialogProc call it for every message they receive.
+  bool ReflectToChild(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
   // Called after WM_NCDESTROY, when the handle has been released from the object (hwnd() is null). The
   // object may delete itself here.
   virtual void OnFinalMessage(HWND hwnd) {}
@@ -122,7 +132,8 @@ class Dialog : public Window {
 
  protected:
   // The dialog procedure: returns TRUE when handled (set a result with SetMsgResult where the message needs
-  // one), FALSE for the dialog manager's default. The base calls the handlers below.
+  // one), FALSE for the dialog manager's default. The base reflects control notifications to the controls'
+  // objects (see Window::OnReflectedMessage) and calls the handlers below.
   virtual INT_PTR DialogProc(UINT msg, WPARAM wp, LPARAM lp);
   // WM_INITDIALOG. Return TRUE to let the system give the focus to the first control.
   virtual BOOL OnInitDialog() { return TRUE; }

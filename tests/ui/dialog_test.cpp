@@ -116,6 +116,68 @@ TEST(Dialog, DestroyingTheObjectClosesItsModelessDialog) {
   EXPECT_EQ(missing.DoModal(nullptr), -1);
 }
 
+// A control object that answers its own notifications, as the skinned labels and buttons do.
+class SelfAnswering : public ui::Window {
+ public:
+  int colours = 0;
+  int clicks = 0;
+
+ protected:
+  bool OnReflectedMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override {
+    if (msg == WM_CTLCOLORSTATIC) {
+      ++colours;
+      SetBkMode(reinterpret_cast<HDC>(wp), TRANSPARENT);
+      *result = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+      return true;
+    }
+    if (msg == WM_COMMAND && HIWORD(wp) == BN_CLICKED) {
+      ++clicks;
+      *result = 0;
+      return true;
+    }
+    return false;
+  }
+};
+
+TEST(Dialog, ControlNotificationsAreReflectedToTheControlsObject) {
+  Host host;
+  ASSERT_TRUE(host.Make("reflection host"));
+  TestDialog d(IDD_DEST_DIR);
+  ASSERT_TRUE(d.Create(host.hwnd()));
+  SelfAnswering label, browse;
+  ASSERT_TRUE(label.Subclass(d.Item(IDC_DEST_DESC)));
+  ASSERT_TRUE(browse.Subclass(d.Item(IDC_DEST_BROWSE)));
+  const LRESULT nullBrush = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+
+  ui::WindowDC dc(d.hwnd());
+  SetBkMode(dc.get(), OPAQUE);
+  EXPECT_EQ(SendMessageA(d.hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.get()),
+                         reinterpret_cast<LPARAM>(label.hwnd())),
+            nullBrush);
+  EXPECT_EQ(GetBkMode(dc.get()), TRANSPARENT);
+  // A control without an object of ours gets the dialog manager's answer.
+  SetBkMode(dc.get(), OPAQUE);
+  EXPECT_NE(SendMessageA(d.hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.get()),
+                         reinterpret_cast<LPARAM>(d.Item(IDC_DEST_PATH))),
+            nullBrush);
+  EXPECT_EQ(GetBkMode(dc.get()), OPAQUE);
+  // The static asks while it paints.
+  const int before = label.colours;
+  host.Show();
+  d.Show();
+  RedrawWindow(label.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+  EXPECT_GT(label.colours, before);
+
+  // The button's click notification reaches the button's object instead of the dialog's OnCommand.
+  EXPECT_TRUE(gui_driver::Click(browse.hwnd()));
+  EXPECT_EQ(browse.clicks, 1);
+  EXPECT_TRUE(d.commands.empty());
+  browse.Unsubclass();
+  EXPECT_TRUE(gui_driver::Click(d.Item(IDC_DEST_BROWSE)));
+  ASSERT_EQ(d.commands.size(), 1u);
+  EXPECT_EQ(d.commands[0], IDC_DEST_BROWSE);
+}
+
 enum class Way { SendClick, MouseMessages, InputQueue, EscapeKey, PostedFromInit };
 
 struct ModalRow {
