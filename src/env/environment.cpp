@@ -16,6 +16,7 @@ namespace {
 
 CEnvironment* g_env = nullptr;
 CModuleTable* g_pnpModules = nullptr;  // the table whose utility module the active PnP wait calls
+COMMAND_RECORD g_postedCommand;        // the one record used for posting to the wizard
 
 // Drops one trailing backslash (but keeps "C:\").
 void TrimTrailingBackslash(char* path) {
@@ -484,6 +485,12 @@ void CEnvironment::SetDestination(const char* path) {
   bounded::Copy(m_destDir, next);
   bounded::Format(m_installDir, sizeof m_installDir, "%s\\Install", m_destDir);
   if (m_installingKey[0]) CRegistry::SetValue(m_installingKey, "Dest_Dir", m_destDir, HKEY_LOCAL_MACHINE);
+}
+
+bool CEnvironment::PostCommand(const COMMAND_RECORD& record) {
+  if (!m_wizard || !IsWindow(m_wizard)) return false;
+  if (&record != &g_postedCommand) memcpy(&g_postedCommand, &record, sizeof g_postedCommand);
+  return PostMessageA(m_wizard, WM_RUN_COMMAND, 0, reinterpret_cast<LPARAM>(&g_postedCommand)) != FALSE;
 }
 
 void CEnvironment::SetPrinterPort(const char* port) {

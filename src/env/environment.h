@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "commands/command_record.h"
 #include "commands/module_table.h"
 #include "profile/profile.h"
 
@@ -64,6 +65,14 @@ class CEnvironment : public IProfileEnvironment, public IModuleHost {
   void SetRemoteInstall(bool on) { m_remoteInstall = on; }
   // Reads the options again (after a language change).
   void ReadOptions();
+
+  // The wizard main window (null while setup runs without it).
+  void SetWizardWindow(HWND wizard) { m_wizard = wizard; }
+  HWND WizardWindow() const { return m_wizard; }
+  // Copies the record into the one process-wide posting record and posts WM_RUN_COMMAND to the wizard.
+  // Nothing is posted without a wizard window (false). A page or worker posts one command and does not
+  // post again before the wizard has taken it.
+  bool PostCommand(const COMMAND_RECORD& record);
 
   // Called after a language change so that open pages refresh their texts, and (from the user) to rebuild
   // the wizard; installed by the wizard.
@@ -152,6 +161,7 @@ class CEnvironment : public IProfileEnvironment, public IModuleHost {
   std::unique_ptr<CModuleTable> m_modules;
   InstallerOptions m_options;
   bool m_remoteInstall = false;
+  HWND m_wizard = nullptr;
   bool m_wow64 = false;
 
   char m_sourceDir[kPath] = {};
