@@ -1,6 +1,7 @@
 #include "core/reg_line.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/bounded.h"
 
@@ -91,6 +92,15 @@ uint32_t ParseRegLine(const char* line, REG_LINE* out) {
   }
   bounded::CopyN(out->name, sizeof out->name, nb, static_cast<size_t>(ne - nb));
   return 0;
+}
+
+uint32_t ParseRegEntry(const char* key, const char* value, REG_LINE* out) {
+  std::string entry(key ? key : "");
+  if (value && *value) {
+    entry += " = ";
+    entry += value;
+  }
+  return ParseRegLine(entry.c_str(), out);
 }
 
 size_t FormatRegString(char* out, size_t size, const char* text) {

@@ -27,6 +27,10 @@ struct REG_LINE {
 // or text does not fit its field. out is always initialised.
 uint32_t ParseRegLine(const char* line, REG_LINE* out);
 
+// Parses one line of a profile section given as its key and value (the profile has split it at its first
+// "="): the line is "key = value", or the bare key when the value is empty. As ParseRegLine.
+uint32_t ParseRegEntry(const char* key, const char* value, REG_LINE* out);
+
 // Formats the data part of a value line into out[size]: "\"text\"", "dword:%08x" or "hex:".
 size_t FormatRegString(char* out, size_t size, const char* text);
 size_t FormatRegDword(char* out, size_t size, uint32_t value);

@@ -121,7 +121,6 @@ LONG CRegistry::LoadFromFile(const char* fileName) {
   if (!profile.IsLoaded() || !list.Head()) return ERROR_INVALID_DATA;
 
   LONG result = ERROR_SUCCESS;
-  std::string entry;
   for (const SECTION_LIST* section = list.Head(); section; section = section->next) {
     const char* path = nullptr;
     HKEY root = RootKey(SplitRegSection(section->name, &path));
@@ -132,13 +131,8 @@ LONG CRegistry::LoadFromFile(const char* fileName) {
       continue;
     }
     for (const LINE_LIST* line = section->firstLine; line; line = line->next) {
-      entry = line->key;
-      if (line->value[0]) {
-        entry += " = ";
-        entry += line->value;
-      }
       REG_LINE value;
-      rc = static_cast<LONG>(ParseRegLine(entry.c_str(), &value));
+      rc = static_cast<LONG>(ParseRegEntry(line->key, line->value, &value));
       if (rc == ERROR_SUCCESS && value.type == REG_LINE_STRING) {
         rc = RegSetValueExA(key.get(), value.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.text),
                             static_cast<DWORD>(strlen(value.text) + 1));

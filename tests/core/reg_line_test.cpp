@@ -117,3 +117,18 @@ TEST(RegSection, Roots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RegLine, EntriesFromKeyAndValue) {
+  REG_LINE out;
+  EXPECT_EQ(0u, ParseRegEntry("\"Count\"", "dword:0000001F", &out));
+  EXPECT_EQ(31u, out.dword);
+  EXPECT_STREQ("Count", out.name);
+  EXPECT_EQ(0u, ParseRegEntry("\"Name\"", "\"a = b\"", &out));
+  EXPECT_STREQ("a = b", out.text);
+  EXPECT_EQ(13u, ParseRegEntry("\"Bare\"", "", &out)) << "a key without value has no =";
+  EXPECT_EQ(13u, ParseRegEntry(nullptr, nullptr, &out));
+}
+
+}  // namespace

@@ -1,33 +1,36 @@
-// Registry text-file lines and section names: any bytes must parse or be refused with 13, never read or
-// write past a field.
+// Registry text files: any bytes go through the profile parser and then, section by section and line by
+// line, through the registry line parser, as CRegistry::LoadFromFile reads them. Every line must parse or be
+// refused with 13, and nothing may be read or written past a field.
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
+#include "core/profile_text.h"
 #include "core/reg_line.h"
+#include "core/section_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<char> text(data, data + size);
-  text.push_back(0);
-  // Each line of the input, as LoadFromFile hands them over one by one.
-  char* p = text.data();
-  while (p) {
-    char* nl = strpbrk(p, "\r\n");
-    if (nl) *nl = 0;
-    REG_LINE line;
-    uint32_t rc = ParseRegLine(p, &line);
-    if (rc != 0 && rc != 13) __builtin_trap();
-    if (rc == 0) {
-      if (strnlen(line.name, sizeof line.name) >= sizeof line.name) __builtin_trap();
-      if (strnlen(line.text, sizeof line.text) >= sizeof line.text) __builtin_trap();
-      char formatted[4200];
-      if (line.type == REG_LINE_STRING) FormatRegString(formatted, sizeof formatted, line.text);
-      if (line.type == REG_LINE_DWORD) FormatRegDword(formatted, sizeof formatted, line.dword);
-    }
+  CSectionList list;
+  profile_text::ParseProfile(reinterpret_cast<const char*>(data), size, list);
+  for (const SECTION_LIST* section = list.Head(); section; section = section->next) {
     const char* path = nullptr;
-    int root = SplitRegSection(p, &path);
+    int root = SplitRegSection(section->name, &path);
     if (root < 0 || !RegRootName(root) || !path) __builtin_trap();
-    p = nl ? nl + 1 : nullptr;
+    for (const LINE_LIST* line = section->firstLine; line; line = line->next) {
+      REG_LINE value;
+      uint32_t rc = ParseRegEntry(line->key, line->value, &value);
+      if (rc != 0 && rc != 13) __builtin_trap();
+      if (rc != 0) continue;
+      if (strnlen(value.name, sizeof value.name) >= sizeof value.name) __builtin_trap();
+      if (strnlen(value.text, sizeof value.text) >= sizeof value.text) __builtin_trap();
+      // What is written back must read the same.
+      char name[300], formatted[4200];
+      FormatRegName(name, sizeof name, value.name);
+      if (value.type == REG_LINE_DWORD) {
+        FormatRegDword(formatted, sizeof formatted, value.dword);
+        REG_LINE again;
+        if (ParseRegEntry(name, formatted, &again) != 0 || again.dword != value.dword) __builtin_trap();
+      }
+    }
   }
   return 0;
 }
