@@ -17,14 +17,13 @@ using testing_support::WriteFileBytes;
 namespace {
 
 const char* kMfg = "CvEnvTest";
-const char* kProgram = "Env Test Program";
 const char* kInstalling = "Software\\CvEnvTest\\Env Test Program\\Installing";
 const char* kInstalled = "Software\\CvEnvTest\\Env Test Program\\Installed";
 
 bool Is64BitWindows() {
   BOOL wow = FALSE;
   using Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
-  auto fn = reinterpret_cast<Fn>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process"));
+  auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process")));
   return fn && fn(GetCurrentProcess(), &wow) && wow;
 }
 
