@@ -1,10 +1,10 @@
 #include "core/sysutil_text.h"
 
-#include <climits>
 #include <cstring>
 #include <vector>
 
 #include "core/bounded.h"
+#include "core/profile_text.h"
 
 namespace sysutil {
 
@@ -71,50 +71,7 @@ bool ListContains(const char* list, const char* item, const char* separators) {
   return false;
 }
 
-uint32_t TextToNumber(const char* text) {
-  if (!text) return 0;
-  size_t len = strlen(text);
-  std::vector<char> up(len + 1);
-  for (size_t i = 0; i <= len; ++i) up[i] = Upper(text[i]);
-  if (strstr(up.data(), "0X")) {
-    // Remove every "0X", then read at most the last 8 characters from the end.
-    std::vector<char> digits;
-    digits.reserve(len);
-    for (size_t i = 0; i < len; ++i) {
-      if (up[i] == '0' && up[i + 1] == 'X') {
-        ++i;
-        continue;
-      }
-      digits.push_back(up[i]);
-    }
-    uint32_t value = 0;
-    size_t n = digits.size();
-    for (size_t k = 0; k < 8 && k < n; ++k) {
-      char c = digits[n - 1 - k];
-      uint32_t d = 0;
-      if (c >= 'A' && c <= 'F') {
-        d = static_cast<uint32_t>(c - 'A' + 10);
-      } else if (c >= '0' && c <= '9') {
-        d = static_cast<uint32_t>(c - '0');
-      }
-      value |= d << (4 * k);
-    }
-    return value;
-  }
-  // atoi rules: leading white space, an optional sign, then digits.
-  const char* p = text;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  long long v = 0;
-  while (*p >= '0' && *p <= '9') {
-    v = v * 10 + (*p++ - '0');
-    if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
-  }
-  if (negative) v = -v;
-  if (v > INT_MAX) v = INT_MAX;
-  return static_cast<uint32_t>(static_cast<int32_t>(v));
-}
+uint32_t TextToNumber(const char* text) { return profile_text::StringToDword(text); }
 
 bool DeviceIdContains(const char* deviceId, const char* manufacturer, const char* model, const char* extra) {
   if (!deviceId) return false;

@@ -15,7 +15,7 @@ bool GetToken(const char* text, const char* separators, int index, char* out, si
 // without regard to case. Empty or missing arguments: false.
 bool ListContains(const char* list, const char* item, const char* separators);
 
-// Number from text: hexadecimal when the upper-cased text contains "0X" (every "0X" removed, the last at
+// Number from text by the profile files' StringToDword rules: hexadecimal when the upper-cased text contains "0X" (every "0X" removed, the last at
 // most 8 characters read from the end, A-F as 10-15, digits as themselves, anything else as 0); otherwise
 // decimal with leading blanks and a sign, stopping at the first non-digit (out-of-range values are clamped
 // to the 32-bit signed range). Null: 0.
