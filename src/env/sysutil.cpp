@@ -248,9 +248,9 @@ BOOL SetupGetInfFileListA(PCSTR directory, DWORD style, PSTR buffer, DWORD size,
   typedef BOOL(WINAPI * F)(PCSTR, DWORD, PSTR, DWORD, PDWORD);
   CALL_OR(SetupGetInfFileListA, FALSE, F, directory, style, buffer, size, required);
 }
-BOOL SetupGetInfInformationA(LPCVOID spec, DWORD search, PSP_INF_INFORMATION info, DWORD size, PDWORD required) {
+BOOL SetupGetInfInformationA(LPCVOID source, DWORD search, PSP_INF_INFORMATION info, DWORD size, PDWORD required) {
   typedef BOOL(WINAPI * F)(LPCVOID, DWORD, PSP_INF_INFORMATION, DWORD, PDWORD);
-  CALL_OR(SetupGetInfInformationA, FALSE, F, spec, search, info, size, required);
+  CALL_OR(SetupGetInfInformationA, FALSE, F, source, search, info, size, required);
 }
 BOOL SetupQueryInfFileInformationA(PSP_INF_INFORMATION info, UINT index, PSTR buffer, DWORD size,
                                    PDWORD required) {

@@ -70,7 +70,7 @@ BOOL SetupGetStringFieldA(PINFCONTEXT context, DWORD field, PSTR buffer, DWORD s
 void SetupCloseInfFile(HINF inf);
 LONG SetupGetLineCountA(HINF inf, PCSTR section);
 BOOL SetupGetInfFileListA(PCSTR directory, DWORD style, PSTR buffer, DWORD size, PDWORD required);
-BOOL SetupGetInfInformationA(LPCVOID spec, DWORD search, PSP_INF_INFORMATION info, DWORD size, PDWORD required);
+BOOL SetupGetInfInformationA(LPCVOID source, DWORD search, PSP_INF_INFORMATION info, DWORD size, PDWORD required);
 BOOL SetupQueryInfFileInformationA(PSP_INF_INFORMATION info, UINT index, PSTR buffer, DWORD size,
                                    PDWORD required);
 BOOL SetupQueryInfVersionInformationA(PSP_INF_INFORMATION info, UINT index, PCSTR key, PSTR buffer, DWORD size,
