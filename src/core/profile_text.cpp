@@ -325,9 +325,13 @@ void ConvertEscapes(std::string& s) {
 
 uint32_t ConvertDefinedString(char* text, size_t size, bool convertEscapes, Lookup lookup, void* context) {
   if (!text || size == 0 || !text[0]) return kInvalidParameter;
-  std::string work(text, strnlen(text, size));
+  size_t length = strnlen(text, size);
+  if (length < size && !FindChar(text, '%') && !(convertEscapes && FindChar(text, '\\'))) {
+    return kOk;  // nothing to expand or convert: the text is its own result
+  }
+  std::string work(text, length);
   const size_t growthLimit = 2 * size + kValueSize;
-  std::string value(kValueSize, '\0');
+  std::string value;
   bool lastUndefined = false;
   int expansions = 0;
   size_t pos = 0;
@@ -337,6 +341,7 @@ uint32_t ConvertDefinedString(char* text, size_t size, bool convertEscapes, Look
     size_t close = FindFrom(work, open + 1, '%');
     if (close == std::string::npos) break;
     std::string token = work.substr(open, close - open + 1);
+    if (value.empty()) value.assign(kValueSize, '\0');
     value[0] = 0;
     bool found = lookup && token.size() < kKeySize && lookup(context, token.c_str(), &value[0], value.size());
     if (found) {
