@@ -22,8 +22,9 @@ namespace detail {
 
 struct Dispatch {
   static LRESULT CALLBACK StartWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    // Only the thread-local record counts: a window of the class made by a plain CreateWindowEx may carry
+    // anything in its creation parameter.
     Window* w = t_creatingWindow;
-    if (!w && msg == WM_NCCREATE) w = static_cast<Window*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
     if (!w || w->hwnd_) return DefWindowProcA(hwnd, msg, wp, lp);  // created without an object
     t_creatingWindow = nullptr;
     if (!w->Hook(hwnd, false)) return msg == WM_NCCREATE ? FALSE : DefWindowProcA(hwnd, msg, wp, lp);

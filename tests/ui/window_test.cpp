@@ -72,6 +72,14 @@ TEST_F(WindowTest, OwnClassRoutesFromTheFirstMessageAndReleasesOnDestroy) {
   // The object can make a new window.
   ASSERT_TRUE(w.Create(kClass, "again", WS_OVERLAPPEDWINDOW, 0, 0, 0, 50, 50));
   EXPECT_TRUE(w.Destroy());
+
+  // A window of the class made without an object (whatever its creation parameter) gets default handling.
+  HWND plain = CreateWindowExA(0, kClass, "plain", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, &w);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(ui::Window::FromHandle(plain), nullptr);
+  EXPECT_EQ(gui_driver::GetText(plain), "plain");
+  EXPECT_EQ(w.hwnd(), nullptr);
+  DestroyWindow(plain);
 }
 
 TEST_F(WindowTest, DestructorDestroysOwnedWindowButNotAttachedOne) {
