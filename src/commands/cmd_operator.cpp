@@ -1,0 +1,930 @@
+#include "commands/cmd_operator.h"
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "base/fault_guard.h"
+#include "commands/module_table.h"
+#include "core/bounded.h"
+#include "core/profile_text.h"
+#include "env/environment.h"
+#include "env/sysutil.h"
+#include "log/log.h"
+#include "profile/profile.h"
+#include "registry/registry.h"
+
+namespace {
+
+constexpr size_t kField = COMMAND_RECORD::kFieldSize;
+constexpr size_t kValue = CProfileReader::kValueSize;
+
+const char kDefaultCancelMessage[] =
+    "Setup is not complete. If you quit the setup program now, the components you requested to add/remove "
+    "will not be installed/uninstalled.\r\nYou may run the setup program at a later time to complete the "
+    "operations.\r\nAre you sure you want to quit the setup?";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Copies text[0, n) trimmed of spaces and tabs into out[size].
+void CopyTrimmed(char* out, size_t size, const char* text, size_t n) {
+  while (n > 0 && IsBlank(*text)) {
+    ++text;
+    --n;
+  }
+  while (n > 0 && IsBlank(text[n - 1])) --n;
+  bounded::CopyN(out, size, text, n);
+}
+
+// A heap buffer of one configuration value / command field (16384 bytes), zero-filled.
+struct TextBuffer {
+  std::unique_ptr<char[]> p{new (std::nothrow) char[kValue]()};
+  char* get() { return p.get(); }
+  explicit operator bool() const { return p != nullptr; }
+};
+
+bool Empty(const char* text) { return !text || !*text; }
+
+// True when text contains part, compared without regard to case.
+bool ContainsNoCase(const char* text, const char* part) {
+  size_t n = strlen(part);
+  for (; *text; ++text) {
+    if (!_strnicmp(text, part, n)) return true;
+  }
+  return false;
+}
+
+// Windows 2000 or later (NT platform, major version 5 or more).
+bool IsWindows2000OrLater() {
+  OSVERSIONINFOA v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  if (!GetVersionExA(&v)) return false;
+  return v.dwPlatformId == VER_PLATFORM_WIN32_NT && v.dwMajorVersion >= 5;
+}
+
+// Windows NT 3.x or 4.0.
+bool IsWindowsNt4OrOlder() {
+  OSVERSIONINFOA v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  if (!GetVersionExA(&v)) return false;
+  return v.dwPlatformId == VER_PLATFORM_WIN32_NT && v.dwMajorVersion <= 4;
+}
+
+// Logs a failed ShellExecuteA the way the URL and manual commands do.
+void LogShellFailure(INT_PTR result, const char* what) {
+  if (result == 0) {
+    AppLog().Write("The system is out of memory or resources.\r\n");
+  } else if (result == SE_ERR_NOASSOC) {
+    AppLog().Write("There is no association for the specified file type.\r\n");
+  } else {
+    AppLog().WriteError(static_cast<DWORD>(result), "%s", what);
+  }
+}
+
+// ---- Process wait -----------------------------------------------------------------------------------------
+
+struct WaitJob {
+  HANDLE process;  // owned
+  HWND wizard;
+  WPARAM foreground;
+};
+
+DWORD WINAPI WaitThread(void* param) {
+  std::unique_ptr<WaitJob> job(static_cast<WaitJob*>(param));
+  WaitForSingleObject(job->process, INFINITE);
+  CloseHandle(job->process);
+  if (job->wizard && IsWindow(job->wizard)) SendMessageA(job->wizard, WM_END_WAIT, job->foreground, 0);
+  return 0;
+}
+
+// ---- Remote install ---------------------------------------------------------------------------------------
+
+struct RemoteJob {
+  HWND owner = nullptr;
+  FARPROC entry = nullptr;  // DoRemoteInstall, null when the module lacks it
+  std::string keyPath;      // installing key \ Remote_Info (for the log)
+  bool haveUser = false, havePassword = false, haveDomain = false, haveCount = false;
+  std::string user, password, domain;
+  DWORD count = 0;
+  std::string computers;    // each NUL-terminated, one after another
+  int computersRead = 0;
+  bool computerMissing = false;
+  std::string commandLine, regFile, programDir;
+};
+
+DWORD WINAPI RemoteThread(void* param) {
+  std::unique_ptr<RemoteJob> job(static_cast<RemoteJob*>(param));
+  if (!job->haveUser || !job->havePassword || !job->haveDomain || !job->haveCount) {
+    AppLog().Write("Remote install: incomplete remote information (%s)", job->keyPath.c_str());
+    return 1;
+  }
+  if (job->computerMissing) {
+    AppLog().Write("Remote install: computer PC_%d missing (%s)", job->computersRead, job->keyPath.c_str());
+    return 1;
+  }
+  if (!job->entry) {
+    AppLog().Write("Call DoRemoteInstall ==> NULL");
+    return 1;
+  }
+  AppLog().Write("Call DoRemoteInstall(%d,%s,%s,%s)", job->computersRead, job->user.c_str(), job->domain.c_str(),
+                 job->commandLine.c_str());
+  auto fn = reinterpret_cast<PFN_DoRemoteInstall>(reinterpret_cast<void*>(job->entry));
+  RemoteJob* j = job.get();
+  bool faulted = false;
+  base::GuardedCall(
+      [j, fn]() {
+        return fn(j->owner, j->computers.c_str(), j->computersRead, j->user.c_str(), j->password.c_str(),
+                  j->domain.c_str(), j->commandLine.c_str(), j->regFile.c_str(), j->programDir.c_str());
+      },
+      0, &faulted);
+  if (faulted) AppLog().Write("Call DoRemoteInstall() ==> GPF!!!!");
+  return 0;
+}
+
+}  // namespace
+
+// ---- Free helpers -----------------------------------------------------------------------------------------
+
+int SplitCommandLine(const char* line, COMMAND_RECORD* out, int* dropped) {
+  if (dropped) *dropped = 0;
+  if (!out) return 0;
+  ClearCommand(out);
+  if (!line) return 0;
+  const char* eq = strchr(line, '=');
+  if (!eq) {
+    CopyTrimmed(out->CMD_TYPE, kField, line, strlen(line));
+    return 0;
+  }
+  CopyTrimmed(out->CMD_TYPE, kField, line, static_cast<size_t>(eq - line));
+  int count = 0;
+  const char* p = eq + 1;
+  for (;;) {
+    const char* comma = strchr(p, ',');
+    size_t n = comma ? static_cast<size_t>(comma - p) : strlen(p);
+    const char* b = p;
+    size_t m = n;
+    while (m > 0 && IsBlank(*b)) {
+      ++b;
+      --m;
+    }
+    while (m > 0 && IsBlank(b[m - 1])) --m;
+    if (m > 0) {
+      if (count < 3) {
+        bounded::CopyN(out->Field(1 + count), kField, b, m);
+        ++count;
+      } else if (dropped) {
+        ++*dropped;
+      }
+    }
+    if (!comma) break;
+    p = comma + 1;
+  }
+  return count;
+}
+
+bool SplitRegistryValue(const char* value, char* type, size_t typeSize, char* name, size_t nameSize, char* data,
+                        size_t dataSize) {
+  if (typeSize) type[0] = 0;
+  if (nameSize) name[0] = 0;
+  if (dataSize) data[0] = 0;
+  if (!value) return false;
+  const char* c1 = strchr(value, ',');
+  if (!c1) {
+    CopyTrimmed(type, typeSize, value, strlen(value));
+    return false;
+  }
+  CopyTrimmed(type, typeSize, value, static_cast<size_t>(c1 - value));
+  const char* rest = c1 + 1;
+  const char* c2 = strchr(rest, ',');
+  if (!c2) {
+    CopyTrimmed(name, nameSize, rest, strlen(rest));
+  } else {
+    CopyTrimmed(name, nameSize, rest, static_cast<size_t>(c2 - rest));
+    CopyTrimmed(data, dataSize, c2 + 1, strlen(c2 + 1));
+  }
+  return nameSize && name[0] != 0;
+}
+
+bool SectionApplies(CProfileReader& commands, const char* section, const char* osString, const char* langAbbr) {
+  TextBuffer list;
+  if (!list) return true;
+  struct Rule {
+    const char* key;
+    const char* item;
+    bool supported;
+  } rules[] = {{"SUPPORTED_OS", osString, true},
+               {"UNSUPPORTED_OS", osString, false},
+               {"SUPPORTED_LANG", langAbbr, true},
+               {"UNSUPPORTED_LANG", langAbbr, false}};
+  for (const Rule& r : rules) {
+    if (!commands.GetString(section, r.key, list.get(), true)) continue;
+    bool listed = ListContains(list.get(), r.item ? r.item : "", ",");
+    if (listed != r.supported) return false;
+  }
+  return true;
+}
+
+// ---- ICommandHost defaults --------------------------------------------------------------------------------
+
+int ICommandHost::DoModal(const char* section) {
+  AppLog().Write("Do modal [%s] : no page engine", section ? section : "");
+  return -1;
+}
+
+int ICommandHost::ShowMessage(const char* text, const char* caption, UINT type) {
+  UINT flags = type & 0xF0;
+  switch (type & 0x0F) {
+    case 0: flags |= MB_OK; break;
+    case 4: flags |= MB_YESNO; break;
+    case 6: flags |= MB_RETRYCANCEL; break;  // Resume / Exit
+    default: flags |= MB_OKCANCEL; break;
+  }
+  const char* title = Empty(caption) ? ::Env().ProgramName() : caption;
+  int r = MessageBoxA(::Env().WizardWindow(), text ? text : "", title, flags);
+  return (r == IDOK || r == IDYES || r == IDRETRY) ? 1 : 2;
+}
+
+void ICommandHost::EnableWizard(bool enable) {
+  HWND wizard = ::Env().WizardWindow();
+  if (wizard) EnableWindow(wizard, enable ? TRUE : FALSE);
+}
+
+void ICommandHost::EndMessageLoop() { PostQuitMessage(0); }
+
+bool ICommandHost::ToggleObject(const char* objectName) {
+  AppLog().Write("Show toggle [%s] : no page", objectName ? objectName : "");
+  return false;
+}
+
+void ICommandHost::NetworkCleanup() {}
+
+// ---- The engine -------------------------------------------------------------------------------------------
+
+struct CCmdOperator::Entry {
+  const char* type;
+  bool (CCmdOperator::*handler)(const COMMAND_RECORD&);
+};
+
+// Every command type and its handler; p1 ... p5 are the parameters. Types not listed do nothing and succeed.
+const CCmdOperator::Entry CCmdOperator::kCommands[] = {
+    {"CT_OPEN_DLG", &CCmdOperator::OpenDlg},                 // p1 "NAME - parameter" or empty: re-show
+    {"CT_DLG_BACK", &CCmdOperator::DlgBack},                 // previous page
+    {"CT_DLG_CANCEL", &CCmdOperator::DlgCancel},             // cancel confirmation
+    {"CT_DLG_HELP", &CCmdOperator::Nothing},                 //
+    {"CT_APP_TERMINATE", &CCmdOperator::AppTerminate},       // end of the program
+    {"CT_EXE_FILE_NOWAIT", &CCmdOperator::ExeNoWait},        // p1 program, p2 arguments
+    {"CT_EXE_FILE_WAIT", &CCmdOperator::ExeWait},            // p1, p2; wizard disabled until it ends
+    {"CT_EXE_FILE_ACTIVE", &CCmdOperator::ExeActive},        // the same, without foreground at the end
+    {"CT_EXE_AND_TERMINATE", &CCmdOperator::ExeAndTerminate},  // p1, p2; ends the program if started
+    {"CT_RUNDLL", &CCmdOperator::Nothing},                   //
+    {"CT_RUNDLL_AND_TERMINATE", &CCmdOperator::Nothing},     //
+    {"CT_OPEN_FILE_NOWAIT", &CCmdOperator::OpenFile},        // p1 document
+    {"CT_OPEN_FILE_WAIT", &CCmdOperator::OpenFile},          // p1 document (returns at once too)
+    {"CT_OPEN_URL", &CCmdOperator::OpenUrl},                 // p1 address
+    {"CT_OPEN_BROWSE", &CCmdOperator::OpenBrowse},           // p1 folder
+    {"CT_COMMAND", &CCmdOperator::Command},                  // p1 command section
+    {"CT_ADDREG", &CCmdOperator::AddReg},                    // p1 registry section
+    {"CT_DELREG", &CCmdOperator::DelReg},                    // p1 registry section
+    {"CT_COPY_FILE", &CCmdOperator::CopyFileSection},        // p1 copy section
+    {"CT_DELETE_FILE", &CCmdOperator::DeleteFileSection},    // p1 delete section
+    {"CT_FIND_LOCAL_PRINTER", &CCmdOperator::FindLocalPrinter},  // p1 action if found, p2 if not
+    {"CT_CHECK_ITEM", &CCmdOperator::CheckItem},             // p1 action for one item, p2 otherwise
+    {"CT_DO_MODAL", &CCmdOperator::DoModal},                 // p1 page section
+    {"CT_SET_INST_TYPE", &CCmdOperator::SetInstType},        // p1 text
+    {"CT_SET_SETUP_TYPE", &CCmdOperator::SetSetupType},      // p1 INSTALL, UNINST or REINST
+    {"CT_WRITE_ITEM_INFO", &CCmdOperator::WriteItemInfo},    //
+    {"CT_INSTALL_UPDATE", &CCmdOperator::InstallUpdate},     //
+    {"CT_DELETE_ALL", &CCmdOperator::DeleteAll},             //
+    {"CT_CHANGE_LANG", &CCmdOperator::ChangeLang},           // p1 language id
+    {"CT_SET_REMOTE_INSTALL", &CCmdOperator::SetRemoteInstall},  // p1 0/1 (default 1)
+    {"CT_RUN_REMOTE_INSTALL", &CCmdOperator::RunRemoteInstall},  //
+    {"CT_PRINT_TEST_PAGE", &CCmdOperator::PrintTestPage},    // p1 printer, p2 text, p3 URL, p4 bitmap
+    {"CT_PRINT_META_TEST_PAGE", &CCmdOperator::PrintMetaTestPage},  // p1 printer, p2 metafile
+    {"CT_PRINT_PRN_TEST_PAGE", &CCmdOperator::PrintPrnTestPage},    // p1 printer, p2 print file
+    {"CT_OPEN_TEST_PAGE", &CCmdOperator::OpenTestPage},      // p1 page if installed, p2 otherwise
+    {"CT_START_PREVENT_PNP", &CCmdOperator::StartPreventPnP},  //
+    {"CT_END_PREVENT_PNP", &CCmdOperator::EndPreventPnP},    //
+    {"CT_REFRESH_SYSTEM", &CCmdOperator::RefreshSystem},     //
+    {"CT_RMHW_DLG", &CCmdOperator::RemoveHardwareDialog},    //
+    {"CT_REMOVE_DEV", &CCmdOperator::RemoveDevice},          //
+    {"CT_DIAGNOSIS", &CCmdOperator::Diagnose},               // p1 printer
+    {"CT_VIEW_LICESNE", &CCmdOperator::Nothing},             //
+    {"CT_SHOW_TOGGLE", &CCmdOperator::ShowToggle},           // p1 object name
+    {"CT_OPEN_MANUAL", &CCmdOperator::OpenManual},           // p1 manual file, p2 extra argument
+    {"CT_OPEN_WIRELESS", &CCmdOperator::OpenWireless},       //
+    {"CT_SET_ALTITUDE", &CCmdOperator::SetAltitude},         // p1 program, p2 arguments
+};
+
+CCmdOperator::CCmdOperator(CEnvironment* env, ICommandHost* host)
+    : m_env(env), m_host(host ? host : &m_defaultHost) {}
+
+CCmdOperator::~CCmdOperator() = default;
+
+CEnvironment& CCmdOperator::Environment() { return m_env ? *m_env : ::Env(); }
+HWND CCmdOperator::Wizard() { return Environment().WizardWindow(); }
+
+void CCmdOperator::Prepare() {
+  m_cancelType = kCancelResumeExit;
+  TextBuffer value;
+  if (!value || !Environment().ConfigReader().GetString("DLG_COMMON", "CANCEL_TYPE", value.get(), true)) return;
+  char text[64];
+  CopyTrimmed(text, sizeof text, value.get(), strlen(value.get()));
+  if (!_stricmp(text, "OK_CANCEL")) m_cancelType = kCancelOkCancel;
+  else if (!_stricmp(text, "NULL")) m_cancelType = kCancelNull;
+}
+
+bool CCmdOperator::Execute(const char* type, const char* p1, const char* p2, const char* p3, const char* p4,
+                           const char* p5) {
+  std::unique_ptr<COMMAND_RECORD> record(new (std::nothrow) COMMAND_RECORD);
+  if (!record) return false;
+  SetCommand(record.get(), type, p1, p2, p3, p4, p5);
+  return Execute(record.get());
+}
+
+bool CCmdOperator::Execute(const COMMAND_RECORD* record) {
+  HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  if (!record) {
+    AppLog().Write("Command Structure is invalid");
+    SetCursor(previous);
+    return false;
+  }
+  AppLog().Write("Call Command : Type = %s, Param1=%s,Param2=%s,Param3=%s,Param4=%s,Param5=%s", record->CMD_TYPE,
+                 record->CMD_PARAM1, record->CMD_PARAM2, record->CMD_PARAM3, record->CMD_PARAM4,
+                 record->CMD_PARAM5);
+  bool result = true;
+  for (const Entry& e : kCommands) {
+    if (!_stricmp(e.type, record->CMD_TYPE)) {
+      result = (this->*e.handler)(*record);
+      break;
+    }
+  }
+  SetCursor(previous);
+  return result;
+}
+
+bool CCmdOperator::RunSection(const char* section) {
+  if (Empty(section)) {
+    AppLog().Write("Command section name is empty");
+    return false;
+  }
+  if (m_sectionDepth >= kMaxSectionDepth) {
+    AppLog().Write("Command section [%s] not run: sections nested deeper than %d", section, kMaxSectionDepth);
+    return false;
+  }
+  TextBuffer lines;
+  std::unique_ptr<COMMAND_RECORD> record(new (std::nothrow) COMMAND_RECORD);
+  if (!lines || !record) return false;
+  CEnvironment& env = Environment();
+  // A command section read while the remote-install switch is on yields no lines: the readers leave the
+  // buffer untouched then, and it stays empty.
+  if (!env.ConfigReader().GetAllKey(section, lines.get(), true) &&
+      !env.CommandReader().GetAllKey(section, lines.get(), true)) {
+    AppLog().Write("Command section [%s] not found", section);
+    return false;
+  }
+  ++m_sectionDepth;
+  bool ok = true;
+  for (const char* line = lines.get(); *line; line += strlen(line) + 1) {
+    int dropped = 0;
+    SplitCommandLine(line, record.get(), &dropped);
+    if (dropped) AppLog().Write("Command line [%s]: %d parameter(s) beyond the third ignored", line, dropped);
+    if (!record->CMD_TYPE[0]) continue;
+    if (!Execute(record.get())) ok = false;
+  }
+  --m_sectionDepth;
+  return ok;
+}
+
+bool CCmdOperator::RunAction(const char* action) {
+  if (action && !_strnicmp(action, "CT_", 3)) {
+    std::unique_ptr<COMMAND_RECORD> record(new (std::nothrow) COMMAND_RECORD);
+    if (!record) return false;
+    SplitCommandLine(action, record.get());
+    return Execute(record.get());
+  }
+  return Execute("CT_OPEN_DLG", action);
+}
+
+bool CCmdOperator::WaitRemoteInstall(DWORD ms) {
+  if (!m_remoteThread) return true;
+  if (WaitForSingleObject(m_remoteThread.get(), ms) != WAIT_OBJECT_0) return false;
+  m_remoteThread.reset();
+  return true;
+}
+
+void CCmdOperator::DeviceText(char* out, size_t size) {
+  bounded::Format(out, size, "%s%s", Environment().Manufacturer(), Environment().Model());
+}
+
+const char* CCmdOperator::ProgramDisplayName() { return Environment().ProgramName(); }
+
+// ---- Pages and the end of the program --------------------------------------------------------------------
+
+bool CCmdOperator::OpenDlg(const COMMAND_RECORD& c) {
+  HWND wizard = Wizard();
+  if (!wizard) return false;
+  SendMessageA(wizard, WM_NAVIGATE, 0, reinterpret_cast<LPARAM>(c.CMD_PARAM1));
+  return true;
+}
+
+bool CCmdOperator::DlgBack(const COMMAND_RECORD&) {
+  HWND wizard = Wizard();
+  if (!wizard) return false;
+  SendMessageA(wizard, WM_NAVIGATE, static_cast<WPARAM>(-1), 0);
+  return true;
+}
+
+bool CCmdOperator::Nothing(const COMMAND_RECORD&) { return true; }
+
+bool CCmdOperator::DlgCancel(const COMMAND_RECORD&) {
+  if (m_cancelType == kCancelNull) return Terminate(true);
+  TextBuffer message;
+  if (!message) return false;
+  if (!Environment().ConfigReader().GetString("CANCEL_DLG", "CANCEL_MSG", message.get(), true) ||
+      !message.get()[0]) {
+    bounded::Copy(message.get(), kValue, kDefaultCancelMessage);
+  }
+  if (m_cancelType == kCancelOkCancel) {
+    if (m_host->ShowMessage(message.get(), "", 52) == 1) return Terminate(true);
+  } else {
+    if (m_host->ShowMessage(message.get(), "", 54) == 2) return Terminate(true);
+  }
+  return true;
+}
+
+bool CCmdOperator::AppTerminate(const COMMAND_RECORD&) { return Terminate(false); }
+
+bool CCmdOperator::Terminate(bool cancelForm) {
+  CEnvironment& env = Environment();
+  MergeInstallHistory();
+  CleanUpWhenNothingInstalled(cancelForm);
+  if (env.InstallingKey()[0]) {
+    LONG rc = CRegistry::DeleteKey(env.InstallingKey(), FALSE, HKEY_LOCAL_MACHINE);
+    if (rc != 0 && rc != ERROR_FILE_NOT_FOUND) AppLog().WriteError(rc, "Delete Key (%s) fail", env.InstallingKey());
+  }
+  m_host->EndMessageLoop();
+  return true;
+}
+
+// ---- Programs, documents, web pages, folders --------------------------------------------------------------
+
+base::ScopedHandle CCmdOperator::StartProgram(const char* program, const char* arguments) {
+  CEnvironment& env = Environment();
+  TextBuffer expanded, args;
+  if (!expanded || !args) return {};
+  bounded::Copy(expanded.get(), kValue, program ? program : "");
+  env.ExpandVariables(expanded.get(), kValue, 0, nullptr, nullptr);
+  char path[MAX_PATH] = {};
+  if (expanded.get()[0]) env.ResolvePath(expanded.get(), true, path, sizeof path);
+  if (!path[0]) {
+    AppLog().Write("Execute program fail : (%s) not found", expanded.get());
+    return {};
+  }
+  // Working folder: the program's folder.
+  char folder[MAX_PATH] = {};
+  size_t len = strlen(path);
+  const char* b = path;
+  while (len > 0 && (IsBlank(*b) || *b == '"')) {
+    ++b;
+    --len;
+  }
+  while (len > 0 && (IsBlank(b[len - 1]) || b[len - 1] == '"')) --len;
+  bounded::CopyN(folder, sizeof folder, b, len);
+  char* slash = strrchr(folder, '\\');
+  if (slash) *slash = 0;
+  else folder[0] = 0;
+
+  bounded::Copy(args.get(), kValue, arguments ? arguments : "");
+  env.ExpandVariables(args.get(), kValue, 0, nullptr, nullptr);
+
+  SHELLEXECUTEINFOA sei{};
+  sei.cbSize = sizeof sei;
+  sei.fMask = 0x4140;  // keep the process handle, return after DDE has ended
+  sei.hwnd = Wizard();
+  sei.lpVerb = "open";
+  sei.lpFile = path;
+  sei.lpParameters = args.get();
+  sei.lpDirectory = folder[0] ? folder : nullptr;
+  sei.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExA(&sei) || !sei.hProcess) {
+    AppLog().WriteError(GetLastError(), "Execute program fail (%s)", path);
+    if (sei.hProcess) CloseHandle(sei.hProcess);
+    return {};
+  }
+  AppLog().Write("Execute program (%s) (%s)", path, args.get());
+  return base::ScopedHandle(sei.hProcess);
+}
+
+bool CCmdOperator::ExeNoWait(const COMMAND_RECORD& c) {
+  return StartProgram(c.CMD_PARAM1, c.CMD_PARAM2).valid();
+}
+
+bool CCmdOperator::StartAndWait(const COMMAND_RECORD& c, bool foreground) {
+  base::ScopedHandle process = StartProgram(c.CMD_PARAM1, c.CMD_PARAM2);
+  if (!process) return false;
+  HWND wizard = Wizard();
+  auto* job = new (std::nothrow) WaitJob{process.get(), wizard, static_cast<WPARAM>(foreground ? 1 : 0)};
+  if (!job) return false;
+  if (wizard) m_host->EnableWizard(false);
+  HANDLE thread = CreateThread(nullptr, 0, WaitThread, job, 0, nullptr);
+  if (!thread) {
+    AppLog().WriteError(GetLastError(), "Create wait thread fail");
+    delete job;
+    if (wizard) m_host->EnableWizard(true);
+    return false;
+  }
+  (void)process.release();  // the thread owns it now
+  m_waitThread.reset(thread);
+  return true;
+}
+
+bool CCmdOperator::ExeWait(const COMMAND_RECORD& c) { return StartAndWait(c, true); }
+bool CCmdOperator::ExeActive(const COMMAND_RECORD& c) { return StartAndWait(c, false); }
+
+bool CCmdOperator::ExeAndTerminate(const COMMAND_RECORD& c) {
+  if (!StartProgram(c.CMD_PARAM1, c.CMD_PARAM2)) return false;
+  return Terminate(false);
+}
+
+bool CCmdOperator::SetAltitude(const COMMAND_RECORD& c) {
+  if (!Environment().Options().altitude) return true;
+  return ExeNoWait(c);
+}
+
+bool CCmdOperator::OpenFile(const COMMAND_RECORD& c) {
+  char path[MAX_PATH] = {};
+  if (c.CMD_PARAM1[0]) Environment().ResolvePath(c.CMD_PARAM1, true, path, sizeof path);
+  if (!path[0]) {
+    AppLog().Write("Open file fail : (%s) not found", c.CMD_PARAM1);
+    return false;
+  }
+  INT_PTR r = reinterpret_cast<INT_PTR>(ShellExecuteA(Wizard(), "open", path, nullptr, nullptr, SW_SHOWNORMAL));
+  if (r <= 32) {
+    LogShellFailure(r, "Open");
+    return false;
+  }
+  return true;
+}
+
+bool CCmdOperator::OpenUrl(const COMMAND_RECORD& c) {
+  HWND wizard = Wizard();
+  INT_PTR r = reinterpret_cast<INT_PTR>(
+      ShellExecuteA(wizard, "open", "IEXPLORE.EXE", c.CMD_PARAM1, nullptr, SW_SHOWNORMAL));
+  if (r > 32) return true;
+  LogShellFailure(r, "Open IEXPLORE.EXE");
+  r = reinterpret_cast<INT_PTR>(ShellExecuteA(wizard, "open", c.CMD_PARAM1, nullptr, nullptr, SW_SHOWNORMAL));
+  if (r > 32) return true;
+  LogShellFailure(r, "Open");
+  return false;
+}
+
+bool CCmdOperator::OpenBrowse(const COMMAND_RECORD& c) {
+  CEnvironment& env = Environment();
+  TextBuffer expanded;
+  if (!expanded) return false;
+  bounded::Copy(expanded.get(), kValue, c.CMD_PARAM1);
+  env.ExpandVariables(expanded.get(), kValue, 0, nullptr, nullptr);
+  char folder[MAX_PATH + 1] = {};
+  if (expanded.get()[0]) env.ResolvePath(expanded.get(), false, folder, MAX_PATH);
+  if (!folder[0]) bounded::CopyN(folder, sizeof folder, env.ProgramDir(), 3);
+  size_t len = strlen(folder);
+  if (len == 0 || folder[len - 1] != '\\') bounded::Append(folder, "\\");
+  AppLog().Write("Open Browse : %s", folder);
+  INT_PTR r = reinterpret_cast<INT_PTR>(ShellExecuteA(Wizard(), "open", folder, nullptr, nullptr, SW_SHOWNORMAL));
+  if (r <= 32) {
+    LogShellFailure(r, "Open");
+    return false;
+  }
+  return true;
+}
+
+bool CCmdOperator::OpenManual(const COMMAND_RECORD& c) {
+  CEnvironment& env = Environment();
+  TextBuffer manual, extra, args;
+  if (!manual || !extra || !args) return false;
+  bounded::Copy(manual.get(), kValue, c.CMD_PARAM1);
+  env.ExpandVariables(manual.get(), kValue, 0, nullptr, nullptr);
+  bounded::Copy(extra.get(), kValue, c.CMD_PARAM2);
+  env.ExpandVariables(extra.get(), kValue, 0, nullptr, nullptr);
+  char path[MAX_PATH] = {};
+  if (manual.get()[0]) env.ResolvePath(manual.get(), true, path, sizeof path);
+  if (!path[0]) {
+    AppLog().Write("Open Manual fail : (%s) not found", manual.get());
+    return false;
+  }
+  HWND wizard = Wizard();
+  const char* opener = env.Modules() ? env.Modules()->OpenerPath() : "";
+  if (opener[0]) {
+    bounded::Format(args.get(), kValue, "/T %s %s", path, extra.get());
+    INT_PTR r = reinterpret_cast<INT_PTR>(ShellExecuteA(wizard, "open", opener, args.get(), nullptr, SW_SHOWNORMAL));
+    if (r > 32) return true;
+    LogShellFailure(r, "Open Manual");
+  } else {
+    AppLog().Write("Open Manual : no document opener");
+  }
+  INT_PTR r = reinterpret_cast<INT_PTR>(ShellExecuteA(wizard, "open", path, nullptr, nullptr, SW_SHOWNORMAL));
+  if (r > 32) return true;
+  LogShellFailure(r, "Open Manual");
+  return false;
+}
+
+// ---- Command sections, registry --------------------------------------------------------------------------
+
+bool CCmdOperator::Command(const COMMAND_RECORD& c) { return RunSection(c.CMD_PARAM1); }
+
+bool CCmdOperator::AddReg(const COMMAND_RECORD& c) { return RegistrySection(c.CMD_PARAM1, true); }
+bool CCmdOperator::DelReg(const COMMAND_RECORD& c) { return RegistrySection(c.CMD_PARAM1, false); }
+
+bool CCmdOperator::RegistrySection(const char* section, bool add) {
+  CEnvironment& env = Environment();
+  CProfileReader& commands = env.CommandReader();
+  if (Empty(section) || !commands.HasSection(section)) {
+    AppLog().Write(add ? "Get Add registry section error!" : "Get Delete registry section error!");
+    return false;
+  }
+  if (!SectionApplies(commands, section, env.OsString(), env.LanguageAbbr())) {
+    AppLog().Write("Section [%s] does not apply to OS [%s] language [%s]: skipped", section, env.OsString(),
+                   env.LanguageAbbr());
+    return true;
+  }
+  TextBuffer value, key, lines, data;
+  if (!value || !key || !lines || !data) return false;
+  HKEY root = HKEY_LOCAL_MACHINE;
+  if (commands.GetString(section, "ROOTKEY", value.get(), true) && ContainsNoCase(value.get(), "HKCU"))
+    root = HKEY_CURRENT_USER;
+  if (!commands.GetString(section, "KEYNAME", key.get(), true) || !key.get()[0]) {
+    AppLog().Write(add ? "Get Add registry Key Name error!" : "Get Delete registry Key Name error!");
+    return false;
+  }
+  bool ok = true;
+  if (commands.GetAllKey(section, lines.get(), true)) {
+    for (const char* line = lines.get(); *line; line += strlen(line) + 1) {
+      char lineKey[64];
+      profile_text::SplitLine(line, lineKey, sizeof lineKey, value.get(), kValue);
+      if (_stricmp(lineKey, "VALUE") != 0) continue;
+      if (add) {
+        char type[64], name[MAX_PATH];
+        if (!SplitRegistryValue(value.get(), type, sizeof type, name, sizeof name, data.get(), kValue)) continue;
+        LONG rc = !_stricmp(type, "REG_DWORD")
+                      ? CRegistry::SetValue(key.get(), name, profile_text::StringToDword(data.get()), root)
+                      : CRegistry::SetValue(key.get(), name, data.get(), root);
+        if (rc != 0) {
+          AppLog().WriteError(rc, "Add registry value fail (%s\\%s)", key.get(), name);
+          ok = false;
+        }
+      } else if (value.get()[0]) {
+        if (CRegistry::DeleteValue(key.get(), value.get(), root) != 0) {
+          AppLog().Write("Delete value fail!");
+          ok = false;
+        }
+      }
+    }
+  }
+  DWORD deleteKey = 0;
+  if (!add && commands.GetDword(section, "DELETE_KEY", &deleteKey) && deleteKey != 0) {
+    AppLog().Write("Delete Key (%s) ", key.get());
+    LONG rc = CRegistry::DeleteKey(key.get(), FALSE, root);
+    if (rc != 0) {
+      AppLog().WriteError(rc, "Delete Key (%s) fail", key.get());
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+// ---- Pages and records -------------------------------------------------------------------------------------
+
+bool CCmdOperator::DoModal(const COMMAND_RECORD& c) { return m_host->DoModal(c.CMD_PARAM1) != -1; }
+
+bool CCmdOperator::ShowToggle(const COMMAND_RECORD& c) { return m_host->ToggleObject(c.CMD_PARAM1); }
+
+bool CCmdOperator::SetInstType(const COMMAND_RECORD& c) {
+  LONG rc = CRegistry::SetValue(Environment().InstallingKey(), "Install_Type", c.CMD_PARAM1, HKEY_LOCAL_MACHINE);
+  if (rc != 0) AppLog().WriteError(rc, "Set Install_Type (%s) fail", c.CMD_PARAM1);
+  return rc == 0;
+}
+
+bool CCmdOperator::SetSetupType(const COMMAND_RECORD& c) {
+  char text[64];
+  CopyTrimmed(text, sizeof text, c.CMD_PARAM1, strlen(c.CMD_PARAM1));
+  DWORD type = !_stricmp(text, "INSTALL") ? 1 : !_stricmp(text, "UNINST") ? 2 : !_stricmp(text, "REINST") ? 3 : 0;
+  LONG rc = CRegistry::SetValue(Environment().InstallingKey(), "Setup_Type", type, HKEY_LOCAL_MACHINE);
+  if (rc != 0) AppLog().WriteError(rc, "Set Setup_Type (%lu) fail", static_cast<unsigned long>(type));
+  return rc == 0;
+}
+
+bool CCmdOperator::ChangeLang(const COMMAND_RECORD& c) {
+  return Environment().SetLanguage(static_cast<WORD>(profile_text::StringToDword(c.CMD_PARAM1)), true);
+}
+
+bool CCmdOperator::SetRemoteInstall(const COMMAND_RECORD& c) {
+  bool on = !c.CMD_PARAM1[0] || profile_text::StringToDword(c.CMD_PARAM1) != 0;
+  Environment().SetRemoteInstall(on);
+  return true;
+}
+
+bool CCmdOperator::RunRemoteInstall(const COMMAND_RECORD&) {
+  CEnvironment& env = Environment();
+  CModuleTable* modules = env.Modules();
+  if (!modules) {
+    AppLog().Write("Remote install fail : modules not loaded");
+    return false;
+  }
+  char regFile[MAX_PATH];
+  bounded::Format(regFile, sizeof regFile, "%s\\RtReg.reg", env.TempDir());
+  DeleteFileA(regFile);
+  if (modules->SaveFile(regFile, env.InstallingKey(), 0) == 0) {
+    AppLog().Write("Remote install fail : export of (%s) to (%s) failed", env.InstallingKey(), regFile);
+    return false;
+  }
+  if (WaitRemoteInstall(0) == false) {
+    AppLog().Write("Remote install fail : the previous remote install still runs");
+    return false;
+  }
+  std::unique_ptr<RemoteJob> job(new (std::nothrow) RemoteJob);
+  if (!job) return false;
+  job->owner = Wizard();
+  job->entry = modules->EntryPoint(CModuleTable::fnDoRemoteInstall);
+  job->keyPath = std::string(env.InstallingKey()) + "\\Remote_Info";
+  job->regFile = regFile;
+  job->programDir = env.ProgramDir();
+  job->commandLine = std::string(env.InstallerExe()) + " /Remote";
+  // The remote information lives under the installing key, which goes next: it is read now and handed to
+  // the worker.
+  {
+    char text[4096];
+    const char* key = job->keyPath.c_str();
+    if ((job->haveUser = CRegistry::GetValue(key, "User_Name", text, HKEY_LOCAL_MACHINE, sizeof text) == 0))
+      job->user = text;
+    if ((job->havePassword = CRegistry::GetValue(key, "Password", text, HKEY_LOCAL_MACHINE, sizeof text) == 0))
+      job->password = text;
+    if ((job->haveDomain = CRegistry::GetValue(key, "Domain", text, HKEY_LOCAL_MACHINE, sizeof text) == 0))
+      job->domain = text;
+    job->haveCount = CRegistry::GetValue(key, "NumOfPCs", &job->count, HKEY_LOCAL_MACHINE) == 0;
+    for (DWORD i = 0; job->haveCount && i < job->count; ++i) {
+      char name[32];
+      bounded::Format(name, sizeof name, "PC_%lu", static_cast<unsigned long>(i));
+      if (CRegistry::GetValue(key, name, text, HKEY_LOCAL_MACHINE, sizeof text) != 0) {
+        job->computerMissing = true;
+        break;
+      }
+      job->computers.append(text);
+      job->computers.push_back('\0');
+      ++job->computersRead;
+    }
+    SecureZeroMemory(text, sizeof text);
+  }
+  CRegistry::DeleteKey(env.InstallingKey(), FALSE, HKEY_LOCAL_MACHINE);
+  HANDLE thread = CreateThread(nullptr, 0, RemoteThread, job.get(), 0, nullptr);
+  if (!thread) {
+    AppLog().WriteError(GetLastError(), "Create remote install thread fail");
+    return false;
+  }
+  (void)job.release();  // the thread owns it now
+  m_remoteThread.reset(thread);
+  return true;
+}
+
+// ---- Print commands ----------------------------------------------------------------------------------------
+
+bool CCmdOperator::PrintResult(int result, const char* printer) {
+  if (result != -1) return true;
+  return SystemTestPage(printer);
+}
+
+bool CCmdOperator::PrintTestPage(const COMMAND_RECORD& c) {
+  CModuleTable* m = Environment().Modules();
+  int r = m ? m->PrintTestPage(c.CMD_PARAM1, c.CMD_PARAM2, c.CMD_PARAM3, m->ResourcePath(), c.CMD_PARAM4) : -1;
+  return PrintResult(r, c.CMD_PARAM1);
+}
+
+bool CCmdOperator::PrintMetaTestPage(const COMMAND_RECORD& c) {
+  CModuleTable* m = Environment().Modules();
+  int r = m ? m->MetaTestPage(c.CMD_PARAM1, c.CMD_PARAM2) : -1;
+  return PrintResult(r, c.CMD_PARAM1);
+}
+
+bool CCmdOperator::PrintPrnTestPage(const COMMAND_RECORD& c) {
+  CModuleTable* m = Environment().Modules();
+  int r = m ? m->PrintPrnFile(c.CMD_PARAM1, c.CMD_PARAM2) : 1;
+  return PrintResult(r, c.CMD_PARAM1);
+}
+
+bool CCmdOperator::SystemTestPage(const char* printer) {
+  CEnvironment& env = Environment();
+  char name[MAX_PATH] = {};
+  if (!Empty(printer)) {
+    bounded::Copy(name, printer);
+  } else {
+    CRegistry::GetValue(env.InstallingKey(), "Default_Printer", name, HKEY_LOCAL_MACHINE, sizeof name);
+  }
+  if (!name[0]) {
+    AppLog().Write("Print system test page fail : no printer name");
+    return false;
+  }
+  HWND owner = Wizard();
+  if (IsWindows2000OrLater()) {
+    AppLog().Write("Print system test page (%s) : PrintUIEntryW", name);
+    base::ScopedModule printui(LoadLibraryA("printui.dll"));
+    using PrintUIEntryW_t = void(WINAPI*)(HWND, HINSTANCE, LPCWSTR, int);
+    auto entry = printui ? reinterpret_cast<PrintUIEntryW_t>(
+                               reinterpret_cast<void*>(GetProcAddress(printui.get(), "PrintUIEntryW")))
+                         : nullptr;
+    if (!entry) {
+      AppLog().WriteError(GetLastError(), "Load PrintUIEntryW fail");
+      return false;
+    }
+    wchar_t wideName[MAX_PATH] = {};
+    MultiByteToWideChar(CP_ACP, 0, name, -1, wideName, MAX_PATH - 1);
+    wchar_t command[MAX_PATH + 16];
+    _snwprintf(command, MAX_PATH + 15, L"/k /n\"%ls\"", wideName);
+    command[MAX_PATH + 15] = 0;
+    entry(owner, nullptr, command, SW_SHOWNORMAL);
+    return true;
+  }
+  AppLog().Write("Print system test page (%s) : SHInvokePrinterCommandA", name);
+  base::ScopedModule shell(LoadLibraryA("shell32.dll"));
+  using Invoke_t = BOOL(WINAPI*)(HWND, UINT, LPCSTR, LPCSTR, BOOL);
+  auto invoke = shell ? reinterpret_cast<Invoke_t>(
+                            reinterpret_cast<void*>(GetProcAddress(shell.get(), "SHInvokePrinterCommandA")))
+                      : nullptr;
+  if (!invoke) {
+    AppLog().WriteError(GetLastError(), "Load SHInvokePrinterCommandA fail");
+    return false;
+  }
+  if (!invoke(owner, 4 /* test page */, name, nullptr, TRUE)) {
+    AppLog().WriteError(GetLastError(), "SHInvokePrinterCommandA (%s) fail", name);
+    return false;
+  }
+  return true;
+}
+
+// ---- Utility and diagnosis modules --------------------------------------------------------------------------
+
+bool CCmdOperator::StartPreventPnP(const COMMAND_RECORD&) {
+  CModuleTable* m = Environment().Modules();
+  if (!m) return false;
+  char device[2 * MAX_PATH];
+  DeviceText(device, sizeof device);
+  m->StartPreventPnP(device);
+  return true;
+}
+
+bool CCmdOperator::EndPreventPnP(const COMMAND_RECORD&) {
+  CModuleTable* m = Environment().Modules();
+  if (!m) return false;
+  char device[2 * MAX_PATH];
+  DeviceText(device, sizeof device);
+  m->EndPreventPnP(device);
+  return true;
+}
+
+bool CCmdOperator::RefreshSystem(const COMMAND_RECORD&) {
+  CModuleTable* m = Environment().Modules();
+  if (!m) return false;
+  if (IsWindowsNt4OrOlder()) return true;
+  char device[2 * MAX_PATH];
+  DeviceText(device, sizeof device);
+  m->SystemRefresh(device, Environment().VidPid());
+  return true;
+}
+
+bool CCmdOperator::RemoveHardwareDialog(const COMMAND_RECORD&) {
+  CModuleTable* m = Environment().Modules();
+  if (!m) return false;
+  m->RemoveHardwareWizardDialog();
+  return true;
+}
+
+bool CCmdOperator::RemoveDevice(const COMMAND_RECORD&) {
+  CModuleTable* m = Environment().Modules();
+  if (!m) return false;
+  char device[2 * MAX_PATH];
+  DeviceText(device, sizeof device);
+  m->RemoveUnknownDev(device, Environment().VidPid());
+  return true;
+}
+
+bool CCmdOperator::Diagnose(const COMMAND_RECORD& c) {
+  CEnvironment& env = Environment();
+  CModuleTable* m = env.Modules();
+  char installed[MAX_PATH] = {};
+  InstalledPrinterName(installed, sizeof installed);
+  char printer[MAX_PATH] = {};
+  bounded::Copy(printer, c.CMD_PARAM1[0] ? c.CMD_PARAM1 : installed);
+  if (!printer[0]) {
+    AppLog().Write("Diagnosis fail!! (Printer Name not found)");
+    return false;
+  }
+  AppLog().Write("Diagnose [%s]", printer);
+  if (!m) return false;
+  if (_stricmp(printer, installed) != 0) {
+    if (m->DiagnosisEx(env.Manufacturer(), printer, env.Model(), env.VidPid(), 0) != 1) return true;
+  }
+  m->Diagnosis(env.Manufacturer(), printer, env.Model(), env.VidPid());
+  return true;
+}

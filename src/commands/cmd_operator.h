@@ -1,0 +1,203 @@
+// CCmdOperator: the command engine. Executes one command record (a CT_... type and up to five text
+// parameters) at a time on the user-interface thread: page navigation, program and document starts,
+// command sections, registry edits, the print commands, the utility-module commands and the end of the
+// program. The wizard window embeds one and hands it every WM_RUN_COMMAND record.
+//
+// The engine reaches the wizard through window messages to the environment's wizard window (navigation
+// 0x07FA, end of wait 0x07F8) and, where more is needed, through ICommandHost. Without a host the
+// plain-Win32 defaults of ICommandHost apply.
+//
+// Worker threads: the process wait of CT_EXE_FILE_WAIT / CT_EXE_FILE_ACTIVE (ends by sending 0x07F8) and
+// the remote-install worker of CT_RUN_REMOTE_INSTALL. Everything else runs on the calling thread.
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+
+#include "base/module_api.h"
+#include "base/scoped_handle.h"
+#include "commands/command_record.h"
+
+class CEnvironment;
+class CProfileReader;
+
+// What the command engine needs from the wizard beyond its window messages. The wizard derives from it
+// and overrides what it offers; each default is the plain-Win32 behaviour (or a logged failure where
+// there is none). The defaults reach the wizard window through the program's environment, Env().
+class ICommandHost {
+ public:
+  virtual ~ICommandHost() = default;
+
+  // CT_DO_MODAL: creates the page of that section as a modal dialog, runs it and destroys it. The
+  // dialog's result, or -1 when no page could be created. Default: no page engine, -1.
+  virtual int DoModal(const char* section);
+  // The program's message dialog: text, caption (empty: the program name), type (icon in type & 0xF0;
+  // buttons in type & 0x0F: 0 OK, 4 Yes/No, 6 Resume/Exit, else OK/Cancel). Returns 1 for
+  // OK/Yes/Resume and 2 for Cancel/No/Exit. Default: MessageBoxA owned by the wizard window (Resume/Exit
+  // shown as Retry/Cancel).
+  virtual int ShowMessage(const char* text, const char* caption, UINT type);
+  // Disables (false) or enables (true) the wizard window and the backdrop while a started program runs.
+  // Default: EnableWindow of the wizard window.
+  virtual void EnableWizard(bool enable);
+  // Ends the user-interface message loop (CT_APP_TERMINATE). Default: PostQuitMessage(0).
+  virtual void EndMessageLoop();
+  // CT_SHOW_TOGGLE: toggles the visibility of the named object on the current page; false when there is
+  // no such object. Default: no pages, false.
+  virtual bool ToggleObject(const char* objectName);
+  // CT_APP_TERMINATE in its cancel form, NETWORK option on, nothing installed: the network pages clean up.
+  // Default: nothing.
+  virtual void NetworkCleanup();
+};
+
+// Entry point of the remote-install module (Cvrmtint.dll), called by the remote-install worker:
+//   owner        the wizard window (null in a silent run)
+//   computers    the computer addresses, each NUL-terminated, one after another; count of them
+//   user, password, domain   the credentials of Remote_Info
+//   commandLine  "<program base name>.exe /Remote"
+//   regFile      the exported installing key (RtReg.reg in the temporary folder)
+//   programDir   the program folder
+// The result is not used.
+extern "C" typedef int(MODULE_CALL* PFN_DoRemoteInstall)(HWND owner, const char* computers, int count,
+                                                         const char* user, const char* password,
+                                                         const char* domain, const char* commandLine,
+                                                         const char* regFile, const char* programDir);
+
+// One line of a command section (or an action text) split into a record: the type is the text before the
+// first '=' trimmed of spaces and tabs; the rest is split at commas, empty fields are dropped, each field
+// is trimmed of spaces and tabs and becomes parameters 1 to 3. A line without '=' is a type without
+// parameters. The record is cleared first; texts are cut to their fields. Returns the number of
+// parameters (0..3); fields beyond the third are dropped (*dropped tells how many, when given).
+int SplitCommandLine(const char* line, COMMAND_RECORD* out, int* dropped = nullptr);
+
+// A registry line VALUE = type, name, data split into its three trimmed fields: the data is the whole rest
+// of the line after the second comma (it may hold commas). False when there is no name.
+bool SplitRegistryValue(const char* value, char* type, size_t typeSize, char* name, size_t nameSize, char* data,
+                        size_t dataSize);
+
+// Section filter of the command file: SUPPORTED_OS / UNSUPPORTED_OS (against osString) and SUPPORTED_LANG /
+// UNSUPPORTED_LANG (against langAbbr), comma-separated lists. True when the section applies.
+bool SectionApplies(CProfileReader& commands, const char* section, const char* osString, const char* langAbbr);
+
+class CCmdOperator {
+ public:
+  // Cancel confirmation forms (DLG_COMMON / CANCEL_TYPE of the configure file).
+  enum CancelType { kCancelResumeExit = 0, kCancelOkCancel = 1, kCancelNull = 2 };
+  // Command sections calling command sections deeper than this are refused (a section that calls itself
+  // would otherwise never end).
+  static constexpr int kMaxSectionDepth = 16;
+
+  // env: the environment to use (null: the program's, Env()). host: not owned; null: the defaults.
+  explicit CCmdOperator(CEnvironment* env = nullptr, ICommandHost* host = nullptr);
+  ~CCmdOperator();
+  CCmdOperator(const CCmdOperator&) = delete;
+  CCmdOperator& operator=(const CCmdOperator&) = delete;
+
+  void SetHost(ICommandHost* host) { m_host = host ? host : &m_defaultHost; }
+  ICommandHost& Host() { return *m_host; }
+
+  // Called once when the wizard is created: reads the cancel type from the configure file.
+  void Prepare();
+  CancelType GetCancelType() const { return m_cancelType; }
+
+  // Executes one command record; true on success. A null record logs "Command Structure is invalid".
+  bool Execute(const COMMAND_RECORD* record);
+  // The same with the texts (null: empty).
+  bool Execute(const char* type, const char* p1 = nullptr, const char* p2 = nullptr, const char* p3 = nullptr,
+               const char* p4 = nullptr, const char* p5 = nullptr);
+  // Runs the command section (configure file first, then the command file), line by line. False when
+  // the section does not exist or a line failed.
+  bool RunSection(const char* section);
+  // An action text: a command line when it begins with "CT_", otherwise a page text for CT_OPEN_DLG.
+  bool RunAction(const char* action);
+
+  // Waits at most ms for the remote-install worker to end; true when none runs.
+  bool WaitRemoteInstall(DWORD ms);
+
+ private:
+  struct Entry;
+  static const Entry kCommands[];
+
+  CEnvironment& Environment();
+  HWND Wizard();
+  const char* ProgramDisplayName();
+
+  // Handlers: one per command type (the table in cmd_operator.cpp). Each gets the record.
+  bool OpenDlg(const COMMAND_RECORD& c);
+  bool DlgBack(const COMMAND_RECORD& c);
+  bool DlgCancel(const COMMAND_RECORD& c);
+  bool Nothing(const COMMAND_RECORD& c);
+  bool AppTerminate(const COMMAND_RECORD& c);
+  bool ExeNoWait(const COMMAND_RECORD& c);
+  bool ExeWait(const COMMAND_RECORD& c);
+  bool ExeActive(const COMMAND_RECORD& c);
+  bool ExeAndTerminate(const COMMAND_RECORD& c);
+  bool OpenFile(const COMMAND_RECORD& c);
+  bool OpenUrl(const COMMAND_RECORD& c);
+  bool OpenBrowse(const COMMAND_RECORD& c);
+  bool Command(const COMMAND_RECORD& c);
+  bool AddReg(const COMMAND_RECORD& c);
+  bool DelReg(const COMMAND_RECORD& c);
+  bool DoModal(const COMMAND_RECORD& c);
+  bool SetInstType(const COMMAND_RECORD& c);
+  bool SetSetupType(const COMMAND_RECORD& c);
+  bool ChangeLang(const COMMAND_RECORD& c);
+  bool SetRemoteInstall(const COMMAND_RECORD& c);
+  bool RunRemoteInstall(const COMMAND_RECORD& c);
+  bool PrintTestPage(const COMMAND_RECORD& c);
+  bool PrintMetaTestPage(const COMMAND_RECORD& c);
+  bool PrintPrnTestPage(const COMMAND_RECORD& c);
+  bool StartPreventPnP(const COMMAND_RECORD& c);
+  bool EndPreventPnP(const COMMAND_RECORD& c);
+  bool RefreshSystem(const COMMAND_RECORD& c);
+  bool RemoveHardwareDialog(const COMMAND_RECORD& c);
+  bool RemoveDevice(const COMMAND_RECORD& c);
+  bool Diagnose(const COMMAND_RECORD& c);
+  bool ShowToggle(const COMMAND_RECORD& c);
+  bool OpenManual(const COMMAND_RECORD& c);
+  bool SetAltitude(const COMMAND_RECORD& c);
+
+  // Commands whose engines come with later parts of the installer (cmd_pending.cpp): each logs that its
+  // engine is not there yet and fails.
+  bool CopyFileSection(const COMMAND_RECORD& c);
+  bool DeleteFileSection(const COMMAND_RECORD& c);
+  bool WriteItemInfo(const COMMAND_RECORD& c);
+  bool InstallUpdate(const COMMAND_RECORD& c);
+  bool DeleteAll(const COMMAND_RECORD& c);
+  bool FindLocalPrinter(const COMMAND_RECORD& c);
+  bool CheckItem(const COMMAND_RECORD& c);
+  bool OpenTestPage(const COMMAND_RECORD& c);
+  bool OpenWireless(const COMMAND_RECORD& c);
+  // Steps of other commands that need those engines (cmd_pending.cpp).
+  // CT_APP_TERMINATE step 1: the install history of this run joins the installed history.
+  void MergeInstallHistory();
+  // CT_APP_TERMINATE step 2 (nothing installed: network clean-up, installed history exported, installed
+  // key deleted).
+  void CleanUpWhenNothingInstalled(bool cancelForm);
+  // The printer of this model that the install created, into out[size]; false when not known.
+  bool InstalledPrinterName(char* out, size_t size);
+
+  // The end of the program; cancelForm for the cancel confirmation.
+  bool Terminate(bool cancelForm);
+  // Starts p1 with arguments p2 (variables expanded, p1 resolved and required to exist). The process
+  // handle, or an empty one on failure.
+  base::ScopedHandle StartProgram(const char* program, const char* arguments);
+  // The waiting forms: starts the program, disables the wizard and leaves a thread that sends 0x07F8
+  // (foreground) when the program ends.
+  bool StartAndWait(const COMMAND_RECORD& c, bool foreground);
+  // A registry command section (CT_ADDREG / CT_DELREG).
+  bool RegistrySection(const char* section, bool add);
+  // The system's own test page for printer (empty: Default_Printer under the installing key).
+  bool SystemTestPage(const char* printer);
+  // After a print command: the module's result -1 means the system test page instead.
+  bool PrintResult(int result, const char* printer);
+  // Manufacturer and model joined without separator.
+  void DeviceText(char* out, size_t size);
+
+  CEnvironment* m_env;
+  ICommandHost m_defaultHost;
+  ICommandHost* m_host;
+  CancelType m_cancelType = kCancelResumeExit;
+  int m_sectionDepth = 0;
+  base::ScopedHandle m_waitThread;    // the running process wait, if any
+  base::ScopedHandle m_remoteThread;  // the remote-install worker, if any
+};
