@@ -148,9 +148,11 @@ class CProfileReader {
                  const char* langAbbr = nullptr, const char* langDir = nullptr);
   // Space-separated section names.
   bool GetSectionName(char* out, DWORD size);
+  // True when a section of that name exists (case-insensitive). Looked up in the parsed list itself, so
+  // a file whose names do not fit in one 16384-byte name list still answers for every section.
   bool HasSection(const char* name);
   // Most specific existing variant of baseName (BASE.os.lang.NETWORK.WIRELESS.USB ... BASE) into
-  // out[kSectionNameSize]. False when none exists.
+  // out[kSectionNameSize], upper-cased. False when none exists or the profile has no section.
   bool FindBestSection(const char* baseName, char* out);
   // Replaces @NAME@ references in text[kValueSize] with the messages of section MESSAGES.
   void ExpandMessages(char* text);
