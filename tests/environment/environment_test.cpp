@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "scratch_cd.h"
 #include "test_support.h"
 
 using testing_support::ReadFileBytes;
+using testing_support::DeleteRegTree;
+using testing_support::GetRegValue;
+using testing_support::SetRegDword;
 using testing_support::WriteFileBytes;
 
 namespace {
@@ -27,32 +31,6 @@ bool Is64BitWindows() {
   return fn && fn(GetCurrentProcess(), &wow) && wow;
 }
 
-void DeleteTree(HKEY root, const std::string& path) {
-  HKEY key;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-  char name[260];
-  while (RegEnumKeyA(key, 0, name, sizeof name) == ERROR_SUCCESS) DeleteTree(root, path + "\\" + name);
-  RegCloseKey(key);
-  RegDeleteKeyA(root, path.c_str());
-}
-
-void SetDword(const char* path, const char* name, DWORD value) {
-  HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
-  RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  RegCloseKey(key);
-}
-
-std::string GetString(const char* path, const char* name) {
-  char buf[512] = {};
-  DWORD size = sizeof buf - 1, type = 0;
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != 0) return "<no key>";
-  LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
-  RegCloseKey(key);
-  return rc == 0 ? std::string(buf) : "<no value>";
-}
-
 const char* kBaseData =
     "[VERSION]\r\nVERSION = 2.5\r\n"
     "[PROGRAM_INFO]\r\nMFG = CvEnvTest\r\nMDL = %MODEL%\r\nVIDPID = VID_1111&PID_2222\r\n"
@@ -60,88 +38,16 @@ const char* kBaseData =
     "[STRINGS]\r\n%MODEL% = \"CV-9\"\r\n"
     "[PROGRAM_LANG_INFO]\r\n0x0009 = English\r\n0x000C = French\r\n0x0007 = German\r\n";
 
-// One scratch CD: files written by the test, the host copied in as <name>.exe.
-class Cd {
+// A scratch CD with the environment host.
+class Cd : public testing_support::ScratchCd {
  public:
-  explicit Cd(const char* tag) : dir_(tag) {
-    files_["data\\cvinst.cvi"] = "[DIALOGS]\r\nDIALOGS = NORMAL.A\r\n";
-    files_["data\\cvinst.cmd"] = "[INSTALL_START_INFO]\r\nCT_OPEN_DLG = NORMAL.A\r\n";
-    files_["data\\String\\Lang_EN.str"] = "[MESSAGES]\r\nHELLO = Hello\r\n";
-    data_ = kBaseData;
-  }
-  void Data(const std::string& more) { data_ += more; }
-  void File(const std::string& name, const std::string& text) { files_[name] = text; }
-  void Remove(const std::string& name) { files_.erase(name); }
-  void NoDataFile() { noData_ = true; }
-
-  // Runs the host as <exe>.exe with Wine reporting version (empty: the prefix's default).
-  std::map<std::string, std::string> Run(const std::vector<std::string>& args = {}, const std::string& version = "",
-                                         const std::string& exe = "Setup") {
-    for (const auto& f : files_) {
-      std::string path = dir_.File(f.first);
-      for (size_t i = dir_.path().size() + 1; i < path.size(); ++i)
-        if (path[i] == '\\') CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
-      WriteFileBytes(path, f.second);
-    }
-    if (!noData_) WriteFileBytes(dir_.File(exe + ".dat"), data_);
-    std::string host = testing_support::WinPath(testing_support::Env("TEST_BIN_DIR")) + "\\envhost.exe";
-    std::string target = dir_.File(exe + ".exe");
-    EXPECT_TRUE(CopyFileA(host.c_str(), target.c_str(), FALSE)) << host;
-    std::string appKey = "Software\\Wine\\AppDefaults\\" + exe + ".exe";
-    if (!version.empty()) {
-      HKEY key;
-      RegCreateKeyExA(HKEY_CURRENT_USER, appKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-      RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version.c_str()),
-                     static_cast<DWORD>(version.size() + 1));
-      RegCloseKey(key);
-    }
-    std::string tmp = dir_.File("tmp");
-    CreateDirectoryA(tmp.c_str(), nullptr);
-    // The host's log goes to the CD's own temporary folder (inherited through TMP/TEMP).
-    char oldTmp[MAX_PATH] = {}, oldTemp[MAX_PATH] = {};
-    GetEnvironmentVariableA("TMP", oldTmp, sizeof oldTmp);
-    GetEnvironmentVariableA("TEMP", oldTemp, sizeof oldTemp);
-    SetEnvironmentVariableA("TMP", tmp.c_str());
-    SetEnvironmentVariableA("TEMP", tmp.c_str());
-    std::string cmd = "\"" + target + "\"";
-    for (const auto& a : args) cmd += a.find(' ') == std::string::npos ? " " + a : " \"" + a + "\"";
-    exitCode_ = testing_support::RunProgram(cmd);
-    SetEnvironmentVariableA("TMP", oldTmp);
-    SetEnvironmentVariableA("TEMP", oldTemp);
-    if (!version.empty()) DeleteTree(HKEY_CURRENT_USER, appKey);
-    std::map<std::string, std::string> out;
-    std::string dump = ReadFileBytes(dir_.File("envdump.txt"));
-    size_t start = 0;
-    while (start < dump.size()) {
-      size_t end = dump.find('\n', start);
-      if (end == std::string::npos) end = dump.size();
-      std::string line = dump.substr(start, end - start);
-      size_t eq = line.find('=');
-      if (eq != std::string::npos && !out.count(line.substr(0, eq))) out[line.substr(0, eq)] = line.substr(eq + 1);
-      start = end + 1;
-    }
-    log_ = ReadFileBytes(out["log"]);
-    DeleteFileA(out["log"].c_str());
-    DeleteFileA(dir_.File("envdump.txt").c_str());
-    return out;
-  }
-  const std::string& Log() const { return log_; }
-  bool Logged(const std::string& text) const { return log_.find(text) != std::string::npos; }
-  const std::string& Path() const { return dir_.path(); }
-
- private:
-  testing_support::ScratchDir dir_;
-  std::map<std::string, std::string> files_;
-  std::string data_;
-  std::string log_;
-  bool noData_ = false;
-  int exitCode_ = 0;
+  explicit Cd(const char* tag) : ScratchCd(tag, "envhost.exe", "envdump.txt", kBaseData) {}
 };
 
 class Environment : public ::testing::Test {
  protected:
-  void SetUp() override { DeleteTree(HKEY_LOCAL_MACHINE, std::string("Software\\") + kMfg); }
-  void TearDown() override { DeleteTree(HKEY_LOCAL_MACHINE, std::string("Software\\") + kMfg); }
+  void SetUp() override { DeleteRegTree(HKEY_LOCAL_MACHINE, std::string("Software\\") + kMfg); }
+  void TearDown() override { DeleteRegTree(HKEY_LOCAL_MACHINE, std::string("Software\\") + kMfg); }
 };
 
 TEST_F(Environment, StartsFromTheSampleLikeCd) {
@@ -180,8 +86,8 @@ TEST_F(Environment, StartsFromTheSampleLikeCd) {
     at = found;
   }
   // Start-up records the language under the installing key.
-  EXPECT_EQ(GetString(kInstalling, "LangAbbr"), "EN");
-  EXPECT_EQ(GetString(kInstalling, "STR_FILE"), env["string"]);
+  EXPECT_EQ(GetRegValue(kInstalling, "LangAbbr"), "EN");
+  EXPECT_EQ(GetRegValue(kInstalling, "STR_FILE"), env["string"]);
 }
 
 TEST_F(Environment, LoadsTheExternalModulesNamedInTheDataFile) {
@@ -294,7 +200,7 @@ TEST_F(Environment, LanguageOfTheLastInstallThroughCountryMappingAndSupport) {
        "FR"},
   };
   for (const Case& c : cases) {
-    SetDword(kInstalled, "LangCode", c.langCode);
+    SetRegDword(kInstalled, "LangCode", c.langCode);
     Cd cd("env_lang");
     cd.Data(c.data);
     auto env = cd.Run();
@@ -310,7 +216,7 @@ TEST_F(Environment, LanguageOfTheLastInstallThroughCountryMappingAndSupport) {
 }
 
 TEST_F(Environment, LanguageFilesPreferTheirOwnVariantsAndFallBackToEnglish) {
-  SetDword(kInstalled, "LangCode", 0x040C);
+  SetRegDword(kInstalled, "LangCode", 0x040C);
   {
     Cd cd("env_langfiles");
     cd.File("data\\String\\Lang_FN.str", "[MESSAGES]\r\nHELLO = Bonjour\r\n");
@@ -321,7 +227,7 @@ TEST_F(Environment, LanguageFilesPreferTheirOwnVariantsAndFallBackToEnglish) {
     EXPECT_EQ(env["stringName"], "Lang_FN.str");
     EXPECT_EQ(env["config"], cd.Path() + "\\data\\fn.cvi");
     EXPECT_TRUE(cd.Logged("Set Language : String file\t\t= Lang_FN.str"));
-    EXPECT_EQ(GetString(kInstalling, "LangAbbr"), "FN");
+    EXPECT_EQ(GetRegValue(kInstalling, "LangAbbr"), "FN");
   }
   {
     Cd cd("env_langfallback");  // no Lang_FN.str
@@ -345,7 +251,7 @@ TEST_F(Environment, LanguageChosenByTheUserReloadsTheFiles) {
   RegQueryValueExA(key, "LangCode", nullptr, nullptr, reinterpret_cast<BYTE*>(&code), &size);
   RegCloseKey(key);
   EXPECT_EQ(code, 0x0007u);
-  EXPECT_EQ(GetString(kInstalling, "STR_FILE"), env["string"]);
+  EXPECT_EQ(GetRegValue(kInstalling, "STR_FILE"), env["string"]);
 }
 
 TEST_F(Environment, OsDefineForTheVersionWineReports) {
@@ -387,7 +293,7 @@ TEST_F(Environment, OsDefineSearchesOlderVersions) {
 TEST_F(Environment, WindowsMeReportingWindows98UsesTheMeKey) {
   if (Is64BitWindows()) GTEST_SKIP() << "Windows 9x exists only in the 32-bit prefix";
   const char* cv = "Software\\Microsoft\\Windows\\CurrentVersion";
-  std::string old = GetString(cv, "VersionNumber");
+  std::string old = GetRegValue(cv, "VersionNumber");
   HKEY key;
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, cv, 0, KEY_ALL_ACCESS, &key), 0);
   const char me[] = "4.90.3000";
@@ -446,7 +352,7 @@ TEST_F(Environment, DestinationFromTheLastInstallAndSetDestination) {
   EXPECT_EQ(env["dest"], "C:\\New\\Place");
   EXPECT_EQ(env["installDir"], "C:\\New\\Place\\Install");
   EXPECT_TRUE(cd.Logged("Set Destination ==> C:\\New\\Place"));
-  EXPECT_EQ(GetString(kInstalling, "Dest_Dir"), "C:\\New\\Place");
+  EXPECT_EQ(GetRegValue(kInstalling, "Dest_Dir"), "C:\\New\\Place");
 }
 
 }  // namespace
