@@ -129,6 +129,11 @@ TEST_F(WindowTest, SubclassedControlGetsMessagesAndForwardsTheRest) {
   SetWindowTextA(edit, "after");
   EXPECT_TRUE(r.seen.empty());
   EXPECT_EQ(r.hwnd(), nullptr);
+
+  ASSERT_TRUE(r.Subclass(edit));
+  EXPECT_EQ(r.Detach(), edit);
+  EXPECT_EQ(GetWindowLongPtrA(edit, GWLP_WNDPROC), original);
+  EXPECT_EQ(r.Detach(), nullptr);
   DestroyWindow(edit);
 }
 
