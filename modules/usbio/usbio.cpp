@@ -93,6 +93,7 @@ HANDLE SimulatedGetUSBHandle(const char* modelId, const char* portName) {
                   portName ? portName : "(null)");
   Record(line);
   char answer[8];
+  SetLastError(ERROR_SUCCESS);
   if (GetEnvironmentVariableA("USBIO_TEST_ANSWER", answer, sizeof answer) == 0 &&
       GetLastError() == ERROR_ENVVAR_NOT_FOUND)
     return nullptr;

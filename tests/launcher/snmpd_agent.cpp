@@ -38,6 +38,14 @@ std::string OverrideInteger(const char* oid, long value) {
   return std::string("override ") + oid + " integer " + std::to_string(value) + "\n";
 }
 
+int SnmpdAgent::Requests() const {
+  std::string text = ReadFileBytes(WinPath(log()));
+  int count = 0;
+  for (size_t at = text.find("Connection from"); at != std::string::npos; at = text.find("Connection from", at + 1))
+    ++count;
+  return count;
+}
+
 std::string SnmpdAgent::log() const { return dir_ + "/snmpd.log"; }
 
 bool SnmpdAgent::Start(const std::string& tag, const std::string& config) {
@@ -45,7 +53,8 @@ bool SnmpdAgent::Start(const std::string& tag, const std::string& config) {
   std::string base = testing_support::Env("TEST_OUT_DIR");
   if (base.empty()) return false;
   testing_support::OutDir("snmpd");
-  dir_ = base + "/snmpd/" + tag + "-" + std::to_string(GetCurrentProcessId());
+  static int started = 0;
+  dir_ = base + "/snmpd/" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++started);
   std::string winDir = WinPath(dir_);
   testing_support::RemoveTree(winDir);
   CreateDirectoryA(winDir.c_str(), nullptr);
@@ -54,9 +63,11 @@ bool SnmpdAgent::Start(const std::string& tag, const std::string& config) {
   std::string conf = "agentaddress udp:127.0.0.1:" + std::to_string(port_) + "\n" + config;
   if (!testing_support::WriteFileBytes(winDir + "\\snmpd.conf", conf)) return false;
   // Wine starts Unix programs by their Unix path but cannot wait for them: snmpd writes its PID and logs
-  // its start and its shutdown, which is what the test waits for.
-  std::string cmd = "/usr/bin/env SNMP_PERSISTENT_DIR=" + dir_ + "/persist /usr/sbin/snmpd -f -Lf " + dir_ +
-                    "/snmpd.log -C -c " + dir_ + "/snmpd.conf -p " + dir_ + "/snmpd.pid";
+  // its start and its shutdown, which is what the test waits for. Its standard handles go to /dev/null so
+  // that it never holds the test runner's output pipe; no MIB files are needed for numeric OIDs.
+  std::string cmd = "/bin/sh -c \"exec /usr/bin/env MIBS= MIBDIRS=/nonexistent SNMP_PERSISTENT_DIR=" + dir_ +
+                    "/persist /usr/sbin/snmpd -f -Lf " + dir_ + "/snmpd.log -C -c " + dir_ + "/snmpd.conf -p " +
+                    dir_ + "/snmpd.pid </dev/null >/dev/null 2>&1\"";
   if (RunProgram(cmd, 0) == -1) return false;
   for (int i = 0; i < 200; ++i) {
     Sleep(50);
@@ -68,6 +79,10 @@ bool SnmpdAgent::Start(const std::string& tag, const std::string& config) {
       return true;
     }
   }
+  // Not ready in time: stop whatever started.
+  pid_ = ReadFileBytes(winDir + "\\snmpd.pid");
+  while (!pid_.empty() && (pid_.back() == '\n' || pid_.back() == '\r')) pid_.pop_back();
+  Stop();
   return false;
 }
 
@@ -79,6 +94,7 @@ void SnmpdAgent::Stop() {
     Sleep(50);
     if (ReadFileBytes(winLog).find("shutting down") != std::string::npos) break;
   }
+  DeleteFileA(WinPath(dir_ + "/snmpd.pid").c_str());
   pid_.clear();
 }
 

@@ -21,6 +21,8 @@ class SnmpdAgent {
   // Sends SIGTERM to the agent's PID and waits for it to log its shutdown.
   void Stop();
   int port() const { return port_; }
+  // Requests the agent has logged so far ("Connection from" lines, one per datagram it read).
+  int Requests() const;
   // The agent's log (Unix path) for failure messages.
   std::string log() const;
 
