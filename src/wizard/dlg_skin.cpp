@@ -1,0 +1,317 @@
+#include "wizard/dlg_skin.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "core/bounded.h"
+#include "env/environment.h"
+#include "profile/profile.h"
+#include "ui/gdi.h"
+
+namespace {
+
+constexpr const char* kCommon = "DLG_COMMON";
+constexpr UINT kDestDirTemplate = 147;
+
+bool g_backColorGiven = false;
+COLORREF g_backColor = 0;
+
+CProfileReader& Config() { return Env().ConfigReader(); }
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The markers of object sections, in the order they are tested.
+struct Marker {
+  const char* text;
+  int kind;  // 0..7: an object list (ObjKind); 100: destination panel; else a DRAW_OBJECT kind + 1000
+};
+const Marker kMarkers[] = {
+    {"LINK.", static_cast<int>(ObjKind::Link)},
+    {"STATIC.", static_cast<int>(ObjKind::Static)},
+    {"BITMAP.", static_cast<int>(ObjKind::Bitmap)},
+    {"BUTTON.", static_cast<int>(ObjKind::Button)},
+    {"LANG.", static_cast<int>(ObjKind::Lang)},
+    {"EDIT.", static_cast<int>(ObjKind::Edit)},
+    {"DEST_DIR.", 100},
+    {"AVI.", static_cast<int>(ObjKind::Avi)},
+    {"RESULTLIST.", static_cast<int>(ObjKind::ResultList)},
+    {"LINE.", 1000 + DRAW_OBJECT::kLine},
+    {"RECTANGLE.", 1000 + DRAW_OBJECT::kRectangle},
+    {"EDGE.", 1000 + DRAW_OBJECT::kEdge},
+    {"GROUP_BOX.", 1000 + DRAW_OBJECT::kGroupBox},
+    {"GRADIENTRECT.", 1000 + DRAW_OBJECT::kGradientRect},
+};
+
+}  // namespace
+
+void CDlgSkin::SetDialogBackColor(bool given, COLORREF color) {
+  g_backColorGiven = given;
+  g_backColor = color;
+}
+
+bool CDlgSkin::DialogBackColor(COLORREF* color) {
+  if (g_backColorGiven && color) *color = g_backColor;
+  return g_backColorGiven;
+}
+
+CDlgSkin::CDlgSkin() {
+  for (int i = 0; i < 8; ++i) lists_[i].reset(new CObjList(static_cast<ObjKind>(i)));
+}
+
+CDlgSkin::~CDlgSkin() { ClearObjects(); }
+
+bool CDlgSkin::GetString(const char* key, std::string* out, bool common) {
+  std::unique_ptr<char[]> b(new char[CProfileReader::kValueSize]());
+  const std::string* sections[] = {&section_, &base_};
+  for (const std::string* s : sections) {
+    if (s->empty()) continue;
+    if (Config().GetString(s->c_str(), key, b.get(), true) && b[0]) {
+      *out = b.get();
+      return true;
+    }
+  }
+  if (common && Config().GetString(kCommon, key, b.get(), true) && b[0]) {
+    *out = b.get();
+    return true;
+  }
+  return false;
+}
+
+bool CDlgSkin::GetDword(const char* key, DWORD* out, bool common) {
+  if (!section_.empty() && Config().GetDword(section_.c_str(), key, out)) return true;
+  if (!base_.empty() && Config().GetDword(base_.c_str(), key, out)) return true;
+  return common && Config().GetDword(kCommon, key, out);
+}
+
+bool CDlgSkin::GetRect(const char* key, RECT* out, bool common, bool* fromOwnOrBase) {
+  if (fromOwnOrBase) *fromOwnOrBase = false;
+  if ((!section_.empty() && Config().GetRect(section_.c_str(), key, out)) ||
+      (!base_.empty() && Config().GetRect(base_.c_str(), key, out))) {
+    if (fromOwnOrBase) *fromOwnOrBase = true;
+    return true;
+  }
+  return common && Config().GetRect(kCommon, key, out);
+}
+
+bool CDlgSkin::SetConfig(HWND owner, const char* name, bool keepSize) {
+  if (owner) owner_ = owner;
+  if (name && *name) section_ = name;
+  keepSize_ = keepSize;
+  if (!owner_) return false;
+
+  std::unique_ptr<char[]> b(new char[CProfileReader::kValueSize]());
+  base_ = Config().GetString(section_.c_str(), "BASE_ON", b.get(), true) ? b.get() : "";
+  for (auto& l : lists_) l->SetOwner(owner_);
+
+  if (!GetString("CAPTION", &caption_, true)) caption_ = Env().ProgramName();
+  if (!GetString("BACK_BMP", &backBmp_, true)) backBmp_.clear();
+  DWORD d = 0;
+  stretch_ = GetDword("STRETCH_BACK_BMP", &d, true) && d != 0;
+  RECT rc;
+  bool own = false;
+  if (GetRect("DLG_RECT", &rc, true, &own)) {
+    rect_ = rc;
+    ownRect_ = own;
+  }
+  rectWidth_ = rect_.right - rect_.left;
+  std::string pos;
+  posType_ = kCentred;
+  if (GetString("DLG_POS_TYPE", &pos, true)) {
+    pos = Upper(pos);
+    posType_ = pos == "FREE" ? kFree : pos == "FULL_SCREEN" ? kFullScreen : kCentred;
+  }
+  d = 0;
+  cancelBlocked_ = Config().GetDword(section_.c_str(), "BLOCK_CANCEL", &d) && d != 0;
+  LoadObjects();
+  return true;
+}
+
+bool CDlgSkin::LoadObjects() {
+  DWORD count = 0;
+  if (!Config().GetDword(section_.c_str(), "NUM_OF_OBJ", &count) &&
+      (base_.empty() || !Config().GetDword(base_.c_str(), "NUM_OF_OBJ", &count)))
+    return false;
+  for (DWORD i = 0; i < count; ++i) {
+    char key[32];
+    bounded::Format(key, sizeof key, "OBJ_%lu", static_cast<unsigned long>(i));
+    std::string name;
+    if (!GetString(key, &name)) continue;
+    std::string upper = Upper(name);
+    const Marker* hit = nullptr;
+    for (const Marker& m : kMarkers)
+      if (upper.find(m.text) != std::string::npos) {
+        hit = &m;
+        break;
+      }
+    if (!hit) continue;
+    if (hit->kind < 8) {
+      lists_[hit->kind]->Add(name.c_str());
+    } else if (hit->kind == 100) {
+      // Destination-folder panel: built from its template; the panel's own behaviour comes with the
+      // destination page.
+      destDir_.reset();
+      destDirSection_ = name;
+    } else {
+      ReadShape(static_cast<WORD>(hit->kind - 1000), name.c_str());
+    }
+  }
+  return true;
+}
+
+void CDlgSkin::ReadShape(WORD kind, const char* section) {
+  CProfileReader& r = Config();
+  DRAW_OBJECT s;
+  s.kind = kind;
+  POINT p;
+  SIZE z;
+  DWORD d;
+  if (r.GetPoint(section, "POSITION", &p)) s.x = p.x, s.y = p.y;
+  if (r.GetSize(section, "SIZE", &z)) s.cx = z.cx, s.cy = z.cy;
+  if (r.GetDword(section, "LINE_WIDTH", &d)) s.lineWidth = static_cast<LONG>(d);
+  if (r.GetColor(section, "COLOR", &d)) s.color = d;
+  if (r.GetColor(section, "START_COLOR", &d)) s.startColor = d;
+  if (r.GetColor(section, "END_COLOR", &d)) s.endColor = d;
+  if (kind == DRAW_OBJECT::kGroupBox) {
+    std::unique_ptr<char[]> b(new char[CProfileReader::kValueSize]());
+    if (r.GetString(section, "NAME", b.get(), true) && b[0]) {
+      bounded::Copy(s.caption, sizeof s.caption, b.get());
+      if (r.GetColor(section, "BACK_COLOR", &d)) {
+        s.captionBack = d;
+        s.captionBackGiven = true;
+      }
+    }
+  }
+  shapes_.push_back(s);
+}
+
+namespace {
+class CDestDirPanel : public ui::Dialog {
+ public:
+  CDestDirPanel() : ui::Dialog(kDestDirTemplate) {}
+};
+}  // namespace
+
+bool CDlgSkin::ShowObjects(bool show, bool mirror) {
+  if (!owner_ || !IsWindow(owner_)) return false;
+  static const ObjKind kOrder[] = {ObjKind::Bitmap, ObjKind::Avi,  ObjKind::Lang,   ObjKind::Edit,
+                                   ObjKind::Link,   ObjKind::Static, ObjKind::Button, ObjKind::ResultList};
+  for (ObjKind k : kOrder) List(k).CreateControls();
+  if (!destDirSection_.empty() && !destDir_) {
+    std::unique_ptr<CDestDirPanel> panel(new CDestDirPanel());
+    if (panel->Create(owner_)) destDir_ = std::move(panel);
+  }
+
+  RECT wr, cr;
+  GetWindowRect(owner_, &wr);
+  GetClientRect(owner_, &cr);
+  int ncx = (wr.right - wr.left) - (cr.right - cr.left);
+  int ncy = (wr.bottom - wr.top) - (cr.bottom - cr.top);
+  if (IsRectEmpty(&rect_)) {
+    HBITMAP b = LoadSkinBitmap(backBmp_.c_str());
+    if (b) {
+      SIZE sz = ui::BitmapSize(b);
+      DeleteObject(b);
+      rect_ = RECT{0, 0, sz.cx + ncx, sz.cy + ncy};
+      rectWidth_ = rect_.right;
+    }
+  }
+  int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  if (show || (!keepSize_ && posType_ == kCentred)) {
+    int w = (rect_.right - rect_.left) + ncx;
+    int h = (rect_.bottom - rect_.top) + ncy;
+    int left = (sw - w) / 2, top = (sh - h) / 2;
+    if (mirror && Env().Options().rightAlign) left = -left;
+    SetWindowPos(owner_, HWND_TOP, left, top, w, h, show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
+  } else if (posType_ == kFullScreen) {
+    SetWindowPos(owner_, nullptr, 0, 0, sw, sh, SWP_NOZORDER | SWP_HIDEWINDOW);
+  } else {
+    SetWindowPos(owner_, nullptr, 0, 0, rect_.right - rect_.left, rect_.bottom - rect_.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_HIDEWINDOW);
+  }
+  return true;
+}
+
+bool CDlgSkin::ClearObjects() {
+  for (auto& l : lists_) l->Clear();
+  destDir_.reset();
+  destDirSection_.clear();
+  shapes_.clear();
+  return true;
+}
+
+void CDlgSkin::PaintBackground(HDC dc) {
+  RECT cr;
+  GetClientRect(owner_, &cr);
+  COLORREF back;
+  if (DialogBackColor(&back)) ui::FillSolid(dc, cr, back);
+  else FillRect(dc, &cr, GetSysColorBrush(COLOR_BTNFACE));
+  if (!backBmp_.empty()) {
+    ui::ScopedBitmap bmp(LoadSkinBitmap(backBmp_.c_str()));
+    if (bmp.get()) {
+      ui::ScopedMemoryDC mem(CreateCompatibleDC(dc));
+      ui::SelectObjectScope sel(mem.get(), bmp.get());
+      SIZE sz = ui::BitmapSize(bmp.get());
+      if (stretch_) {
+        SetStretchBltMode(dc, HALFTONE);
+        SetBrushOrgEx(dc, 0, 0, nullptr);
+        StretchBlt(dc, 0, 0, cr.right, cr.bottom, mem.get(), 0, 0, sz.cx, sz.cy, SRCCOPY);
+      } else {
+        BitBlt(dc, 0, 0, sz.cx < cr.right ? sz.cx : cr.right, sz.cy < cr.bottom ? sz.cy : cr.bottom, mem.get(),
+               0, 0, SRCCOPY);
+      }
+    }
+  }
+  DrawShapes(dc);
+}
+
+void CDlgSkin::DrawShapes(HDC dc) {
+  for (const DRAW_OBJECT& s : shapes_) {
+    RECT rc = {s.x, s.y, s.x + s.cx, s.y + s.cy};
+    switch (s.kind) {
+      case DRAW_OBJECT::kLine:
+        ui::FillSolid(dc, rc, s.color);
+        break;
+      case DRAW_OBJECT::kRectangle:
+        ui::OutlineRect(dc, rc, s.color, s.lineWidth);
+        break;
+      case DRAW_OBJECT::kEdge:
+        DrawEdge(dc, &rc, EDGE_ETCHED, BF_TOP);
+        break;
+      case DRAW_OBJECT::kGroupBox: {
+        DrawEdge(dc, &rc, EDGE_ETCHED, BF_RECT);
+        if (s.caption[0]) {
+          HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+          SIZE sz = ui::MeasureText(dc, font, s.caption, 0, DT_NOPREFIX);
+          ui::SelectObjectScope sel(dc, font);
+          SetBkMode(dc, OPAQUE);
+          SetBkColor(dc, s.captionBackGiven ? s.captionBack : GetSysColor(COLOR_BTNFACE));
+          SetTextColor(dc, s.color);
+          RECT tr = {rc.left + 8, rc.top + 2 - sz.cy / 2, rc.left + 8 + sz.cx, rc.top + 2 - sz.cy / 2 + sz.cy};
+          DrawTextA(dc, s.caption, -1, &tr, DT_NOPREFIX | DT_SINGLELINE);
+        }
+        break;
+      }
+      case DRAW_OBJECT::kGradientRect:
+        if (!ui::GradientFillRect(dc, rc, s.startColor, s.endColor)) ui::FillSolid(dc, rc, s.endColor);
+        break;
+    }
+  }
+}
+
+void CDlgSkin::FocusDefault() {
+  for (ObjKind k : {ObjKind::Link, ObjKind::Button, ObjKind::Lang}) {
+    HWND h = List(k).FindDefault();
+    if (h) {
+      SetFocus(h);
+      return;
+    }
+  }
+}
+
+bool CDlgSkin::ToggleObject(const char* name) {
+  for (auto& l : lists_) l->ToggleByName(name);
+  return true;
+}

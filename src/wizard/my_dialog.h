@@ -1,0 +1,149 @@
+// The dialog base of every wizard page and configured dialog (CMyDialog): a dialog template skinned by
+// its configure section, with the description area, the Next command, the four modal buttons and the
+// helpers that pages use for the controls of their templates. Also the generic page, the background
+// window and the program's message box. UI-thread only.
+#pragma once
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "commands/command_record.h"
+#include "ui/window.h"
+#include "wizard/dlg_skin.h"
+#include "wizard/objects.h"
+
+class CMyDialog : public ui::Dialog {
+ public:
+  // Control ids.
+  enum : UINT {
+    IDC_BUTTON_NEXT = 1004,
+    kModalNext = 0xEFFF,
+    kModalOk = 0xEFFE,
+    kModalBack = 0xEFFD,
+    kModalCancel = 0xEFFC,
+    kDescription = 0xFFFF,
+  };
+
+  CMyDialog(UINT templateId, HWND parent);
+  ~CMyDialog() override;
+
+  // Page operations called by the wizard.
+  virtual void OnLeavePage() {}
+  virtual void OnEnterPage(const char* parameter);
+  virtual bool OnBeforeShowPage() { return true; }
+  virtual bool Refresh();
+  virtual bool CreatePage(HWND parent);
+  virtual bool SetConfig(const char* sectionName);
+  virtual bool IsCancelBlocked() { return skin_.CancelBlocked(); }
+  virtual void InitFixedControls();
+
+  // Runs the dialog modally (owner: parent given at construction, else the main window).
+  INT_PTR DoModal();
+
+  // Helpers for pages.
+  bool ApplyObjectSection(const char* key, HWND control, int kind);
+  bool GetCommand(const char* key, COMMAND_RECORD* record);
+  bool RunNextCommand(bool usePrimary);
+  bool RunKeyCommand(const char* key);
+  bool GetObjectBackColor(const char* key, COLORREF* color);
+  void SetControlBackColor(CMyLabel* label, const char* section);
+  bool BroadcastToChildren(UINT msg, WPARAM wp, LPARAM lp, bool post);
+  DWORD GetItemType();
+  CDlgSkin& GetSkin() { return skin_; }
+
+  const char* SectionName() const { return skin_.SectionName(); }
+  const char* Caption() const { return skin_.Caption(); }
+  bool NextArmed() const { return nextArmed_; }
+  const COMMAND_RECORD& NextCommand() const { return *next_; }
+  CMyLabel* Description() { return description_.get(); }
+  const std::string& NormalDescription() const { return normalDesc_; }
+  void SetFocusControl(HWND h) { focus_ = h; }
+  HWND ModalButton(UINT id) const;
+
+ protected:
+  INT_PTR DialogProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  BOOL OnInitDialog() override;
+  bool OnCommand(WORD id, WORD code, HWND control) override;
+  // Enter and Escape never close a page.
+  void OnOK() override {}
+  void OnCancel() override {}
+  bool IsRightToLeft() const;
+
+  CDlgSkin skin_;
+  HWND parent_;
+  std::string pendingSection_;  // section given before the window existed
+  bool keepSize_ = true;        // third argument of the skin's SetConfig
+
+ private:
+  struct ModalButton {
+    UINT id;
+    const char* key;
+    CMyButton button;
+    std::unique_ptr<OBJECT_DATA> object;
+  };
+  std::string normalDesc_;
+  std::unique_ptr<CMyLabel> description_;
+  HWND focus_ = nullptr;
+  bool modal_ = false;
+  bool nextArmed_ = false;
+  std::unique_ptr<COMMAND_RECORD> next_;
+  std::unique_ptr<ModalButton> buttons_[4];  // NEXT, BACK, OK, CANCEL
+};
+
+// A NORMAL. page: everything on it is configured objects; entering it refills the result lists.
+class CNormalPage : public CMyDialog {
+ public:
+  static constexpr UINT kTemplate = 130;
+  explicit CNormalPage(HWND parent = nullptr) : CMyDialog(kTemplate, parent) {}
+  void OnEnterPage(const char* parameter) override;
+};
+
+// The backdrop window behind the wizard (template 102).
+class CBackgroundDlg : public CMyDialog {
+ public:
+  static constexpr UINT kTemplate = 102;
+  CBackgroundDlg() : CMyDialog(kTemplate, nullptr) {}
+  // Reads BACKGROUND_DLG and DLG_BACK_COLOR of DLG_COMMON; creates, places and shows the window. False
+  // (window destroyed) when there is no such section or it cannot be set up.
+  bool Start();
+  bool Active() const { return active_; }
+  void SetWizard(HWND wizard) { wizard_ = wizard; }
+
+ protected:
+  BOOL OnInitDialog() override;
+  INT_PTR DialogProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  bool active_ = false;
+  HWND wizard_ = nullptr;
+};
+
+// The program's own message box (template 133).
+class CMyMessageBox : public ui::Dialog {
+ public:
+  enum : UINT { kTemplate = 133, kOk = 1079, kCancel = 1080, kIcon = 1006 };
+  explicit CMyMessageBox(HWND parent = nullptr) : ui::Dialog(kTemplate), parent_(parent) {}
+  // False for an empty text.
+  bool Setup(const char* text, const char* caption, UINT type);
+  // Beeps and runs the box: 1 for OK/Yes/Resume, 2 for Cancel/No/Exit.
+  INT_PTR Show();
+  void SetClosable(bool on) { closable_ = on; }
+  const RECT& TextRect() const { return textRect_; }
+  int ButtonCount() const { return (type_ & 0x0F) == 0 ? 1 : 2; }
+
+ protected:
+  INT_PTR DialogProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  BOOL OnInitDialog() override;
+  bool OnCommand(WORD id, WORD code, HWND control) override;
+  void OnOK() override {}
+  void OnCancel() override {}
+
+ private:
+  void Layout();
+  HWND parent_;
+  std::string text_, caption_;
+  UINT type_ = 0;
+  RECT textRect_ = {};
+  bool closable_ = true;
+};

@@ -1,0 +1,388 @@
+#include "wizard/wizard.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/bounded.h"
+#include "env/environment.h"
+#include "log/log.h"
+#include "profile/profile.h"
+
+namespace {
+
+constexpr UINT kMainFrame = 128;
+
+CProfileReader& Config() { return Env().ConfigReader(); }
+
+CWizard::PageFactory* Factories() {
+  static CWizard::PageFactory factories[CWizard::kPageTypes];
+  return factories;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trim(const std::string& s, const char* set) {
+  size_t b = s.find_first_not_of(set);
+  if (b == std::string::npos) return std::string();
+  size_t e = s.find_last_not_of(set);
+  return s.substr(b, e - b + 1);
+}
+
+using Buffer = std::unique_ptr<char[]>;
+Buffer NewBuffer() { return Buffer(new char[CProfileReader::kValueSize]()); }
+
+}  // namespace
+
+const char* const CWizard::kPageMarkers[kPageTypes] = {
+    "NORMAL.",    "DEVICE_CONNECT.", "CUSTOM.",   "COPYFILE.",          "INSTALL.",        "INSTALL1.",
+    "TEST_PAGE.", "FINISH.",         "SEARCH_AVI.", "SELECT_NET_PRINTER1.", "ADD_TCPIP_PORT.", "SET_IP.",
+    "SET_PRINTER.", "SET_PRINTER1.", "SELECT_TYPE.", "LICENSE."};
+
+void CWizard::SetPageFactory(int type, PageFactory factory) {
+  if (type >= 0 && type < kPageTypes) Factories()[type] = std::move(factory);
+}
+
+int CWizard::PageType(const char* sectionName) {
+  std::string upper = Upper(sectionName ? sectionName : "");
+  for (int i = 0; i < kPageTypes; ++i)
+    if (upper.find(kPageMarkers[i]) != std::string::npos) return i;
+  return -1;
+}
+
+CWizard::CWizard() = default;
+
+CWizard::~CWizard() {
+  if (Env().WizardWindow() == hwnd()) Env().SetWizardWindow(nullptr);
+  Env().onLanguageRefresh = nullptr;
+  Env().onLanguageRebuild = nullptr;
+  if (ui::MainWindow() == hwnd()) ui::SetMainWindow(nullptr);
+  pages_.clear();  // the pages' windows go before the frame's
+  Destroy();
+}
+
+int CWizard::Create(const char* programName) {
+  bounded::Format(className_, sizeof className_, "%s Installer Program", programName ? programName : "");
+  HWND other = FindWindowA(className_, nullptr);
+  if (other) {
+    SendMessageA(other, WM_ANOTHER_INSTANCE, 0, 0);
+    return 1;
+  }
+  HINSTANCE self = GetModuleHandleA(nullptr);
+  HICON icon = LoadIconA(self, MAKEINTRESOURCEA(kMainFrame));
+  if (!RegisterClass(className_, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS, icon, LoadCursorA(nullptr, IDC_ARROW),
+                     reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1))) {
+    AppLog().Write("Register class fail\n");
+    return 0;
+  }
+  char title[MAX_PATH] = {};
+  if (!LoadStringA(self, kMainFrame, title, sizeof title)) bounded::Copy(title, className_);
+  if (!ui::Window::Create(className_, title, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
+                          WS_EX_APPWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 600, 450, nullptr, 0)) {
+    AppLog().Write("Create window fail [%s] [%s]\n", className_, title);
+    return 0;
+  }
+  ui::SetMainWindow(hwnd());
+  Env().SetWizardWindow(hwnd());
+  Buffer b = NewBuffer();
+  if (Config().GetString("DLG_COMMON", "CANCEL_TYPE", b.get(), true)) bounded::Copy(cancelType_, b.get());
+  Env().onLanguageRefresh = [this] { RefreshPages(); };
+  Env().onLanguageRebuild = [this] {
+    ShowWindow(hwnd(), SW_HIDE);
+    LONG ex = GetWindowLongA(hwnd(), GWL_EXSTYLE);
+    SetWindowLongA(hwnd(), GWL_EXSTYLE,
+                   Env().Options().rightAlign ? (ex | WS_EX_LAYOUTRTL) : (ex & ~WS_EX_LAYOUTRTL));
+    forceLayout_ = true;
+    ShowWindow(hwnd(), SW_SHOW);
+  };
+  return 2;
+}
+
+void CWizard::Progress(WPARAM wp, LPARAM lp) {
+  if (progress_ && ::IsWindow(progress_)) SendMessageA(progress_, WM_PROGRESS, wp, lp);
+}
+
+bool CWizard::InitDialogs(const char* startSection, HWND progress) {
+  if (!startSection || !*startSection) return false;
+  bounded::Copy(startSection_, startSection);
+  progress_ = progress;
+  RunStartCommand();
+  if (Env().Options().precreateDlg) {
+    Buffer b = NewBuffer();
+    if (Config().GetString(startSection_, "DIALOGS", b.get(), true) && b[0])
+      AddDialogs(b.get(), progress);
+    else
+      AppLog().Write("[%s] Get Dialogs fail !", startSection_);
+  }
+  return true;
+}
+
+bool CWizard::AddDialogs(const char* listSection, HWND progress) {
+  if (!listSection || !*listSection) {
+    AppLog().Write("Set Start Section Name Fail");
+    return false;
+  }
+  if (progress) progress_ = progress;
+  char best[CProfileReader::kSectionNameSize] = {};
+  if (!Config().FindBestSection(listSection, best)) {
+    AppLog().Write("Invalid Dialogs section!!! [%s]", listSection);
+    return false;
+  }
+  Buffer all = NewBuffer();
+  if (!Config().GetAllKey(best, all.get(), true)) {
+    AppLog().Write("Add Dialogs Fail");
+    return false;
+  }
+  std::vector<std::string> names;
+  for (const char* e = all.get(); *e && e < all.get() + CProfileReader::kValueSize; e += strlen(e) + 1) {
+    std::string entry(e);
+    size_t eq = entry.find('=');
+    if (eq != std::string::npos) entry.resize(eq);
+    entry = Trim(entry, " \t\"");
+    if (!entry.empty()) names.push_back(entry);
+  }
+  Progress(60, names.size());
+  for (const std::string& n : names) {
+    AddDialog(n.c_str());
+    Progress(0, 0);
+  }
+  return true;
+}
+
+int CWizard::AddDialog(const char* sectionName) {
+  int type = PageType(sectionName);
+  if (type < 0) {
+    AppLog().Write("%s Section is invalid dialog section", sectionName ? sectionName : "");
+    return -1;
+  }
+  std::unique_ptr<CMyDialog> page(Factories()[type] ? Factories()[type](hwnd()) : new CNormalPage(hwnd()));
+  if (page && page->SetConfig(sectionName) && page->CreatePage(hwnd())) {
+    ShowWindow(page->hwnd(), SW_HIDE);
+    EnableWindow(page->hwnd(), FALSE);
+    pages_.push_back(std::move(page));
+    return PageCount() - 1;
+  }
+  AppLog().Write("Create Dialog Fail [%s]", sectionName);
+  return -1;
+}
+
+int CWizard::FindDialog(const char* name) {
+  if (!name || !*name) {
+    AppLog().Write("Dialog section is empty!!!");
+    return current_;
+  }
+  char best[CProfileReader::kSectionNameSize] = {};
+  if (!Config().FindBestSection(name, best)) return -1;
+  for (int i = 0; i < PageCount(); ++i)
+    if (lstrcmpiA(pages_[i]->SectionName(), best) == 0) return i;
+  return AddDialog(best);
+}
+
+bool CWizard::ShowDialog(int index, const char* parameter) {
+  if (index == -1) index = current_;
+  if (index < 0 || index >= PageCount()) return false;
+  CMyDialog* old = CurrentPage();
+  if (old) {
+    old->OnLeavePage();
+    ShowWindow(old->hwnd(), SW_HIDE);
+    EnableWindow(old->hwnd(), FALSE);
+  }
+  CMyDialog* page = pages_[index].get();
+  CDlgSkin& skin = page->GetSkin();
+  if (skin.OwnRect() || forceLayout_) {
+    forceLayout_ = false;
+    RECT pr, wr, cr;
+    skin.GetDialogRect(&pr);
+    GetWindowRect(hwnd(), &wr);
+    GetClientRect(hwnd(), &cr);
+    int w = (pr.right - pr.left) + (wr.right - wr.left) - cr.right;
+    int h = (pr.bottom - pr.top) + (wr.bottom - wr.top) - cr.bottom;
+    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    if (skin.PosType() == CDlgSkin::kFree)
+      SetWindowPos(hwnd(), nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER);
+    else if (skin.PosType() == CDlgSkin::kFullScreen)
+      SetWindowPos(hwnd(), nullptr, 0, 0, sw, sh, SWP_NOZORDER);
+    else
+      SetWindowPos(hwnd(), nullptr, (sw - w) / 2, (sh - h) / 2, w, h, SWP_NOZORDER);
+    ShowWindow(hwnd(), SW_SHOW);
+  }
+  LONG style = GetWindowLongA(hwnd(), GWL_STYLE);
+  closingBlocked_ = page->IsCancelBlocked();
+  LONG nstyle = closingBlocked_ ? (style & ~WS_SYSMENU) : (style | WS_SYSMENU);
+  if (nstyle != style) {
+    SetWindowLongA(hwnd(), GWL_STYLE, nstyle);
+    SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  }
+  page->OnBeforeShowPage();
+  SetWindowPos(page->hwnd(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EnableWindow(page->hwnd(), TRUE);
+  ShowWindow(page->hwnd(), SW_SHOW);
+  EnableWindow(hwnd(), TRUE);
+  BringWindowToTop(hwnd());
+  SetWindowTextA(hwnd(), page->Caption());
+  RedrawWindow(hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  SetFocus(page->hwnd());
+  current_ = index;
+  page->OnEnterPage(parameter ? parameter : "");
+  return true;
+}
+
+void CWizard::OpenDlg(const char* text) {
+  std::string t = text ? text : "";
+  std::string name, param;
+  size_t dash = t.find('-');
+  if (dash != std::string::npos) {
+    name = Trim(t.substr(0, dash), " \t\"");
+    param = Trim(t.substr(dash + 1), " \t");
+  } else {
+    name = Trim(t, " \t");
+  }
+  int index = FindDialog(name.c_str());
+  if (index < 0) return;
+  ShowDialog(index, param.c_str());
+}
+
+int CWizard::PostCommand(const char* type, const char* p1, const char* p2, const char* p3, const char* p4,
+                         const char* p5) {
+  std::unique_ptr<COMMAND_RECORD> r(new COMMAND_RECORD);
+  SetCommand(r.get(), type, p1, p2, p3, p4, p5);
+  return executor_ ? executor_->Execute(*r) : 0;
+}
+
+void CWizard::RunStartCommand() {
+  Buffer b = NewBuffer();
+  if (Config().GetString(startSection_, "START_CMD", b.get(), true) && b[0]) PostCommand("CT_COMMAND", b.get());
+}
+
+void CWizard::RunSectionCommand(const char* key, const char* inst, const char* uninst, const char* reinst) {
+  Buffer b = NewBuffer();
+  if (Config().GetString(startSection_, key, b.get(), true) && b[0]) {
+    PostCommand("CT_COMMAND", b.get());
+    return;
+  }
+  HKEY k;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, Env().InstallingKey(), 0, KEY_READ, &k) != ERROR_SUCCESS) return;
+  DWORD type = 0, value = 0, size = sizeof value;
+  LONG rc = RegQueryValueExA(k, "Setup_Type", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(k);
+  if (rc != ERROR_SUCCESS || type != REG_DWORD) return;
+  const char* section = "";
+  if (value == 1) {
+    section = inst;
+  } else if (value == 2) {
+    if (itemsRemain_ && itemsRemain_()) return;
+    section = uninst;
+  } else if (value >= 3 && value <= 5) {
+    section = reinst;
+  }
+  PostCommand("CT_COMMAND", section);
+}
+
+void CWizard::RunInstallingCommand() {
+  RunSectionCommand("INSTALLING_CMD", "INST_INSTALLING_CMD", "UNINST_INSTALLING_CMD", "REINST_INSTALLING_CMD");
+}
+
+void CWizard::RunEndCommand() { RunSectionCommand("END_CMD", "INST_END_CMD", "UNINST_END_CMD", "REINST_END_CMD"); }
+
+void CWizard::RefreshPages() {
+  Progress(90, pages_.size());
+  for (auto& p : pages_) {
+    p->Refresh();
+    Progress(0, 0);
+  }
+  Post(WM_NAVIGATE, 0, 0);
+}
+
+void CWizard::Start() {
+  if (Env().Options().rightAlign)
+    SetWindowLongA(hwnd(), GWL_EXSTYLE, GetWindowLongA(hwnd(), GWL_EXSTYLE) | WS_EX_LAYOUTRTL);
+  static const char* const kKeys[] = {"CMD_TYPE", "CMD_PARAM1", "CMD_PARAM2", "CMD_PARAM3"};
+  std::unique_ptr<COMMAND_RECORD> r(new COMMAND_RECORD);
+  ClearCommand(r.get());
+  Buffer b = NewBuffer();
+  for (int i = 0; i < 4; ++i) {
+    b[0] = 0;
+    if (Config().GetString(startSection_, kKeys[i], b.get(), true))
+      bounded::Copy(r->Field(i), COMMAND_RECORD::kFieldSize, b.get());
+  }
+  if (!r->CMD_TYPE[0]) SetCommand(r.get(), "CT_OPEN_DLG");
+  if (executor_) executor_->Execute(*r);
+}
+
+LRESULT CWizard::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_RUN_COMMAND: {
+      COMMAND_RECORD* shared = reinterpret_cast<COMMAND_RECORD*>(lp);
+      if (!shared) return 0;
+      std::unique_ptr<COMMAND_RECORD> copy(new COMMAND_RECORD(*shared));
+      ClearCommand(shared);
+      return executor_ ? executor_->Execute(*copy) : 0;
+    }
+    case WM_CANCEL_REQUEST:
+      PostCommand("CT_DLG_CANCEL");
+      return 0;
+    case WM_END_WAIT:
+      EnableWindow(hwnd(), TRUE);
+      if (background_) EnableWindow(background_, TRUE);
+      if (wp) SetForegroundWindow(hwnd());
+      return 0;
+    case WM_NAVIGATE: {
+      const char* text = reinterpret_cast<const char*>(lp);
+      if (static_cast<int>(wp) == -1)
+        ShowDialog(current_ - 1, "");
+      else if (text && *text)
+        OpenDlg(text);
+      else
+        ShowDialog(current_, "");
+      return 0;
+    }
+    case WM_ANOTHER_INSTANCE:
+      BringWindowToTop(hwnd());
+      SetForegroundWindow(hwnd());
+      return 0;
+    case WM_START:
+      if (wp == 1) {
+        Start();
+      } else {
+        AppLog().Write("Initializing fail");
+        PostCommand("CT_APP_TERMINATE");
+      }
+      return 0;
+    case WM_CLOSE:
+      if (!closingBlocked_) Post(WM_CANCEL_REQUEST);
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wp) != WA_INACTIVE && IsWindowVisible(hwnd()) && background_ && ::IsWindow(background_))
+        SetWindowPos(background_, hwnd(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      break;
+  }
+  return ui::Window::WindowProc(msg, wp, lp);
+}
+
+// ---- CNavigationExecutor ----
+
+int CNavigationExecutor::Execute(COMMAND_RECORD& r) {
+  const char* type = r.CMD_TYPE;
+  if (lstrcmpiA(type, "CT_OPEN_DLG") == 0) {
+    bounded::Copy(page_, sizeof page_, r.CMD_PARAM1);
+    PostMessageA(wizard_, WM_NAVIGATE, 0, reinterpret_cast<LPARAM>(page_));
+    return 1;
+  }
+  if (lstrcmpiA(type, "CT_DLG_BACK") == 0) {
+    PostMessageA(wizard_, WM_NAVIGATE, static_cast<WPARAM>(-1), 0);
+    return 1;
+  }
+  if (lstrcmpiA(type, "CT_CHANGE_LANG") == 0) {
+    Env().SetLanguage(static_cast<WORD>(strtoul(r.CMD_PARAM1, nullptr, 0)), true);
+    return 1;
+  }
+  if (lstrcmpiA(type, "CT_DLG_CANCEL") == 0 || lstrcmpiA(type, "CT_APP_TERMINATE") == 0) {
+    PostQuitMessage(0);
+    return 1;
+  }
+  if (type[0]) AppLog().Write("Command %s (%s) not handled here", type, r.CMD_PARAM1);
+  return 0;
+}

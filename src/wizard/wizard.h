@@ -1,0 +1,106 @@
+// The wizard main window (CWizard, in its receiving role CControlWin): owns the pages, shows one at a time,
+// sizes and places itself for each, and is the single receiver of the commands that pages post. UI-thread
+// only; worker threads reach it by posted messages.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/command_record.h"
+#include "ui/window.h"
+#include "wizard/my_dialog.h"
+
+// Runs one command record (the command engine). Navigation comes back to the wizard as WM_NAVIGATE.
+class ICommandExecutor {
+ public:
+  virtual ~ICommandExecutor() = default;
+  virtual int Execute(COMMAND_RECORD& record) = 0;
+};
+
+// A small stand-in engine for the commands that move through the wizard: CT_OPEN_DLG (parameter 1: the
+// page text), CT_DLG_BACK, CT_CHANGE_LANG (parameter 1: language id), CT_DLG_CANCEL and CT_APP_TERMINATE
+// (end the message loop). Other commands are only logged.
+class CNavigationExecutor : public ICommandExecutor {
+ public:
+  explicit CNavigationExecutor(HWND wizard) : wizard_(wizard) {}
+  int Execute(COMMAND_RECORD& record) override;
+
+ private:
+  HWND wizard_;
+  char page_[COMMAND_RECORD::kFieldSize] = {};  // the one page-name slot that WM_NAVIGATE points to
+};
+
+class CWizard : public ui::Window {
+ public:
+  // Page types in the order their names are tested; each maps a section-name text to a page class.
+  static constexpr int kPageTypes = 16;
+  static const char* const kPageMarkers[kPageTypes];
+  using PageFactory = std::function<CMyDialog*(HWND wizard)>;
+  // Installs the page class of a page type (index into kPageMarkers); types without one are generic pages.
+  static void SetPageFactory(int type, PageFactory factory);
+  // Index into kPageMarkers of a section name, or -1 when it is no page.
+  static int PageType(const char* sectionName);
+
+  CWizard();
+  ~CWizard() override;
+
+  // 0 failure, 1 another instance is running (it was asked to come to the front), 2 created.
+  int Create(const char* programName);
+  // Stores the start section, runs its START_CMD and, with PRECREATE_DLG, creates the pages of its DIALOGS
+  // list. False for an empty name.
+  bool InitDialogs(const char* startSection, HWND progress);
+  bool AddDialogs(const char* listSection, HWND progress);
+  int AddDialog(const char* sectionName);
+  int FindDialog(const char* name);
+  bool ShowDialog(int index, const char* parameter);
+  void OpenDlg(const char* text);
+  // Fills a command record and runs it now on this thread; the engine's result.
+  int PostCommand(const char* type, const char* p1 = nullptr, const char* p2 = nullptr, const char* p3 = nullptr,
+                  const char* p4 = nullptr, const char* p5 = nullptr);
+  void RunStartCommand();
+  void RunInstallingCommand();
+  void RunEndCommand();
+  // After a language change: every page refreshes, then the current page is shown again.
+  void RefreshPages();
+
+  // The command engine (not owned); null: commands are dropped.
+  void SetCommandExecutor(ICommandExecutor* executor) { executor_ = executor; }
+  void SetBackground(HWND background) { background_ = background; }
+  // Installed-items test of uninstall runs (the item set): true while installed items remain.
+  void SetInstalledItemsRemain(std::function<bool()> test) { itemsRemain_ = std::move(test); }
+
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  CMyDialog* Page(int i) const { return i >= 0 && i < PageCount() ? pages_[i].get() : nullptr; }
+  int CurrentIndex() const { return current_; }
+  CMyDialog* CurrentPage() const { return Page(current_); }
+  bool ClosingBlocked() const { return closingBlocked_; }
+  void SetClosingBlocked(bool on) { closingBlocked_ = on; }
+  void ForceRelayout() { forceLayout_ = true; }
+  const char* StartSection() const { return startSection_; }
+  const char* ClassName() const { return className_; }
+  // CANCEL_TYPE of DLG_COMMON: "RESUME_EXIT", "OK_CANCEL", "NULL" or empty.
+  const char* CancelType() const { return cancelType_; }
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  void Start();
+  void RunSectionCommand(const char* key, const char* inst, const char* uninst, const char* reinst);
+  void Progress(WPARAM wp, LPARAM lp);
+
+  char className_[MAX_PATH] = {};
+  char startSection_[MAX_PATH] = {};
+  char cancelType_[64] = {};
+  std::vector<std::unique_ptr<CMyDialog>> pages_;
+  int current_ = -1;
+  bool closingBlocked_ = false;
+  bool forceLayout_ = false;
+  ICommandExecutor* executor_ = nullptr;
+  HWND progress_ = nullptr;
+  HWND background_ = nullptr;
+  std::function<bool()> itemsRemain_;
+};
