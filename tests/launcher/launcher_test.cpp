@@ -548,4 +548,57 @@ TEST(LauncherUsb, SerialNumberFromTheDevice) {
   }
 }
 
+// ---------------------------------------------------------------- Windows 98 module name
+
+// Wine reports the Windows version named in HKCU\Software\Wine\AppDefaults\launcher.exe (32-bit prefix).
+class WineVersionForLauncher {
+ public:
+  explicit WineVersionForLauncher(const char* version) {
+    HKEY k;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) == ERROR_SUCCESS) {
+      RegSetValueExA(k, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version), strlen(version) + 1);
+      RegCloseKey(k);
+    }
+  }
+  ~WineVersionForLauncher() { RegDeleteKeyA(HKEY_CURRENT_USER, kKey); }
+
+ private:
+  static constexpr const char* kKey = "Software\\Wine\\AppDefaults\\launcher.exe";
+};
+
+TEST(LauncherWindows98, SuppliesModuleName) {
+  BOOL wow64 = FALSE;
+  IsWow64Process(GetCurrentProcess(), &wow64);
+  if (wow64) GTEST_SKIP() << "runs in the 32-bit prefix (launcher_test_win32)";
+  SnmpdAgent agent;
+  ASSERT_TRUE(agent.Start("win98", "rocommunity public 127.0.0.1\n" + OverrideString(kDeviceIdOid, kDeviceId) +
+                                       OverrideString(kSerialOid, "SN98")))
+      << agent.log();
+  const std::vector<std::string> all = {"IQlmSupp_EN.dll", "IQlmSupp_FR.dll", "IQlm98_EN.dll"};
+  struct Case {
+    const char* version;
+    const char* language;
+    std::vector<std::string> modules;
+    const char* module;  // expected module, null: none called
+  } cases[] = {
+      {"win98", "EN", all, "IQlm98_EN.dll"},
+      {"win98", "FR", all, "IQlm98_EN.dll"},  // no IQlm98_FR.dll: the Windows 98 EN module
+      {"win98", "EN", {"IQlmSupp_EN.dll"}, nullptr},
+      {"winme", "EN", all, "IQlmSupp_EN.dll"},
+      {"winxp", "FR", all, "IQlmSupp_FR.dll"},
+  };
+  for (const Case& c : cases) {
+    WineVersionForLauncher version(c.version);
+    RunSpec spec;
+    spec.modules = c.modules;
+    spec.agentPort = agent.port();
+    spec.args = std::string(",CV-1000,SUPP-98,Some Printer,") + c.language + ",127.0.0.1";
+    Outcome o = RunLauncher(spec);
+    std::string name = std::string(c.version) + " " + c.language;
+    EXPECT_EQ(0, o.exitCode) << name;
+    EXPECT_EQ(c.module ? SuppliesLine(c.module, "SN98", "SUPP-98") : "", o.supplies) << name;
+    EXPECT_EQ(kNoCommand, o.commands) << name;
+  }
+}
+
 }  // namespace
