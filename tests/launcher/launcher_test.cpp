@@ -34,9 +34,10 @@ const char kPortsKey[] = "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors";
 // A folder holding launcher.exe, CvnSNMPR.dll and the named modules, as the program ships.
 class LauncherFolder {
  public:
-  explicit LauncherFolder(const std::vector<std::string>& modules) : dir_("launch") {
+  explicit LauncherFolder(const std::vector<std::string>& modules, bool snmpLibrary = true) : dir_("launch") {
     std::string bin = WinPath(Env("TEST_BIN_DIR"));
-    std::vector<std::string> files = {"launcher.exe", "CvnSNMPR.dll"};
+    std::vector<std::string> files = {"launcher.exe"};
+    if (snmpLibrary) files.push_back("CvnSNMPR.dll");
     files.insert(files.end(), modules.begin(), modules.end());
     for (const std::string& f : files)
       EXPECT_TRUE(CopyFileA((bin + "\\" + f).c_str(), dir_.File(f).c_str(), FALSE)) << f;
@@ -234,6 +235,7 @@ struct RunSpec {
   int agentPort = 0;  // CVNSNMP_AGENT_PORT
   const char* usbAnswer = nullptr;  // USBIO_TEST_ANSWER (null: unset)
   bool usbSeam = true;
+  bool snmpLibrary = true;  // CvnSNMPR.dll beside the program
 };
 
 Outcome RunLauncher(const RunSpec& spec) {
@@ -241,7 +243,7 @@ Outcome RunLauncher(const RunSpec& spec) {
   std::string caller = "LauncherCaller" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial);
   CallerWindow window(caller);
   EXPECT_TRUE(window.created());
-  LauncherFolder folder(spec.modules);
+  LauncherFolder folder(spec.modules, spec.snmpLibrary);
   EnvVars env;
   env.Set("IQLMSUPP_LOG", folder.File("supplies.log").c_str());
   if (spec.usbSeam) env.Set("USBIO_TEST_LOG", folder.File("usb.log").c_str());
@@ -486,6 +488,17 @@ TEST(LauncherNetworkAgents, AnswersThatAreNoSerialNumber) {
     EXPECT_EQ(c.serial.empty() ? "" : SuppliesLine("IQlmSupp_EN.dll", c.serial, "SUPP-42"), o.supplies) << c.name;
     EXPECT_EQ(c.serial.empty() ? kCommand1046 : kNoCommand, o.commands) << c.name;
   }
+}
+
+TEST(LauncherNetworkAgents, MissingSnmpLibraryPreventsTheStart) {
+  RunSpec spec;
+  spec.snmpLibrary = false;
+  spec.usbAnswer = "USBSN-777";
+  spec.args = ",CV-1000,SUPP-42,Some Printer,EN,127.0.0.1";
+  Outcome o = RunLauncher(spec);
+  EXPECT_NE(0, o.exitCode);  // the loader refuses the program
+  EXPECT_EQ(kNoCommand, o.commands);
+  EXPECT_EQ("", o.supplies);
 }
 
 TEST(LauncherNetworkAgents, NoAgentSendsTheCommandAfterTheRetries) {
