@@ -369,7 +369,7 @@ bool CEnvironment::LoadLanguageFiles() {
 }
 
 bool CEnvironment::SetLanguage(WORD langId, bool fromUser) {
-  if (!fromUser) {
+  if (!fromUser && langId == 0) {
     DWORD last = 0;
     if (m_installedKey[0] &&
         CRegistry::GetValue(m_installedKey, "LangCode", &last, HKEY_LOCAL_MACHINE, sizeof last) == 0) {

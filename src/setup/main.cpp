@@ -1,21 +1,9 @@
-// setup.exe entry point.
+// setup.exe entry point: the application object runs the whole program.
 #include <windows.h>
 
-#include "env/environment.h"
-#include "log/log.h"
+#include "env/app.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  CLog log;
-  log.CreateLogFile(-1);
-  log.WriteHeader();
-  SetAppLog(&log);
-  int rc = 0;
-  {
-    CEnvironment env;
-    SetEnv(&env);
-    if (!env.InitEnvironment()) rc = 1;
-    SetEnv(nullptr);
-  }
-  SetAppLog(nullptr);
-  return rc;
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+  CSetupApp app;
+  return app.Run(commandLine ? commandLine : "");
 }

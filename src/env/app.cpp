@@ -1,0 +1,404 @@
+#include "env/app.h"
+
+#include <commctrl.h>
+#include <winspool.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "commands/module_table.h"
+#include "core/bounded.h"
+#include "core/cmdline.h"
+#include "core/os_version.h"
+#include "core/profile_text.h"
+#include "env/sysutil.h"
+#include "registry/registry.h"
+
+namespace {
+
+CSetupApp* g_app = nullptr;
+
+constexpr DWORD kWatcherPeriodMs = 5000;
+
+}  // namespace
+
+CSetupApp* TheApp() { return g_app; }
+
+// ---------------------------------------------------------------------------------------------------
+// Plug and Play watchers
+
+bool CPnPWatcher::Start(CModuleTable* modules, const char* failureText) {
+  if (m_thread.valid()) return true;
+  m_modules = modules;
+  m_stop.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  DWORD id = 0;
+  m_thread.reset(CreateThread(nullptr, 0, &CPnPWatcher::Main, this, 0, &id));
+  if (!m_thread.valid()) {
+    AppLog().WriteError(GetLastError(), "%s", failureText);
+    return false;
+  }
+  return true;
+}
+
+void CPnPWatcher::Stop() {
+  if (!m_thread.valid()) return;
+  SetEvent(m_stop.get());
+  WaitForSingleObject(m_thread.get(), kWatcherPeriodMs + 1000);
+  m_thread.reset();
+  m_stop.reset();
+}
+
+DWORD WINAPI CPnPWatcher::Main(void* self) {
+  auto* w = static_cast<CPnPWatcher*>(self);
+  do {
+    if (w->m_modules) (w->m_modules->*(w->m_tick))();
+  } while (WaitForSingleObject(w->m_stop.get(), kWatcherPeriodMs) == WAIT_TIMEOUT);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+CSetupApp::CSetupApp()
+    : m_commands(&m_env),
+      m_compressPnp("Compress PnP", &CModuleTable::RemoveHardwareWizardDialog),
+      m_activePnp("Active PnP", &CModuleTable::MySetForegroundNHWdDialog) {
+  g_app = this;
+  m_log.CreateLogFile(-1);
+  m_log.WriteHeader();
+  SetAppLog(&m_log);
+  SetEnv(&m_env);
+  BindOptionalFunctions();
+}
+
+CSetupApp::~CSetupApp() {
+  m_compressPnp.Stop();
+  m_activePnp.Stop();
+  SetEnv(nullptr);
+  SetAppLog(nullptr);
+  if (g_app == this) g_app = nullptr;
+}
+
+bool CSetupApp::RequirementMessage(const char* key, char* out, size_t size) {
+  char text[CProfileReader::kValueSize];
+  if (!m_env.DataReader().GetString("SYSTEM_REQUIREMENT", key, text, true) || !text[0]) return false;
+  bounded::Copy(out, size, text);
+  return true;
+}
+
+void CSetupApp::MessageBoxProgram(const char* text, UINT type) {
+  MessageBoxA(m_env.WizardWindow(), text, m_env.ProgramName(), type);
+}
+
+bool CSetupApp::InitInstance(const char* commandLine) {
+  // 1. Controls used by the pages.
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_INTERNET_CLASSES};
+  InitCommonControlsEx(&icc);
+  LoadLibraryA("riched20.dll");
+
+  // 2. The environment.
+  if (!m_env.InitEnvironment()) {
+    m_log.Write("Initilize global variable fail");
+    return false;
+  }
+  // 3. One instance at a time.
+  if (!CheckSingleInstance()) return false;
+  // 4. Administrator rights.
+  if (!CheckAdministrator()) return false;
+  // 5. The command line.
+  m_mode = ParseCommandLine(commandLine);
+  // 6. First install: minimum requirement, and the settings file may ask for a script install.
+  if (m_mode == kModeInstall && FirstInstall()) {
+    if (!ItemsMeetMinimumRequirement()) {
+      m_log.Write("This system could not satisfy the installer Minimum Requirement!");
+      return false;
+    }
+    if (FileExists(m_env.SettingsFile())) {
+      char silent[16] = {};
+      GetPrivateProfileStringA("INSTALL", "SILENT", "", silent, sizeof silent, m_env.SettingsFile());
+      if (!strcmp(silent, "1")) {
+        m_silent = true;
+        m_mode = kModeScript;
+      }
+    }
+  }
+  // 7. Silent runs do their work here and end.
+  if (m_silent) {
+    RunSilent();
+    return false;
+  }
+  // 8-12. The wizard.
+  return InitInteractive();
+}
+
+bool CSetupApp::CheckSingleInstance() {
+  char name[MAX_PATH];
+  bounded::Format(name, sizeof name, "%s Installer Program", m_env.ProgramName());
+  m_mutex.reset(CreateMutexA(nullptr, TRUE, name));
+  if (GetLastError() != ERROR_ALREADY_EXISTS) return true;
+  m_mutex.reset();
+  HWND other = FindWindowA(name, nullptr);
+  if (!other) {
+    m_log.Write("There is a previous running instance of this application, so it is terminated.");
+    return false;
+  }
+  SendMessageA(other, WM_ANOTHER_INSTANCE, 0, 0);
+  return true;
+}
+
+bool CSetupApp::CheckAdministrator() {
+  if (!m_env.Options().deviceInstall) return true;
+  int type = 0, family = 0;
+  if (GetOsType(&type, &family) && family == OS_FAMILY_WIN9X) return true;
+  if (IsAdmin()) return true;
+  char text[CProfileReader::kValueSize];
+  if (!RequirementMessage("MSG_IS_NOT_ADMIN", text, sizeof text)) return true;
+  MessageBoxProgram(text, MB_OK | MB_ICONSTOP);
+  return false;
+}
+
+bool CSetupApp::FirstInstall() {
+  char dest[MAX_PATH] = {};
+  return CRegistry::GetValue(m_env.InstalledKey(), "Dest_Dir", dest, HKEY_LOCAL_MACHINE, sizeof dest) != 0;
+}
+
+int CSetupApp::ParseCommandLine(const char* commandLine) {
+  m_log.Write("Parameter : %s", commandLine ? commandLine : "");
+  cmdline::Switch switches[64];
+  size_t n = cmdline::Parse(commandLine, switches, 64);
+  int mode = kModeInstall;
+  for (size_t i = 0; i < n; ++i) {
+    const cmdline::Switch& s = switches[i];
+    switch (s.letter) {
+      case 'A': m_env.SetDestination(s.argument); break;
+      case 'D': mode = kModeDeleteAll; break;
+      case 'L': m_env.SetLanguage(static_cast<WORD>(profile_text::StringToDword(s.argument)), false); break;
+      case 'P':
+        m_env.SetPrinterPort(s.argument);
+        m_portFromCommandLine = true;
+        break;
+      case 'R': mode = kModeReinstall; break;
+      case 'S': m_silent = true; break;
+      case 'U': mode = kModeUninstall; break;
+      default: break;
+    }
+  }
+  return mode;
+}
+
+bool CSetupApp::PreviousInstallExists() {
+  DWORD code = 0;
+  return CRegistry::GetValue(m_env.InstalledKey(), "LangCode", &code, HKEY_LOCAL_MACHINE, sizeof code) == 0;
+}
+
+int CSetupApp::SelectStartSection(int mode) {
+  CProfileReader& config = m_env.ConfigReader();
+  char found[CProfileReader::kSectionNameSize] = {};
+  // The best variant of base into found; false when there is none.
+  auto best = [&](const char* base) { return config.FindBestSection(base, found); };
+
+  if (mode == kModeReinstall || (mode == kModeInstall && ItemsInstalled())) {
+    if (PreviousInstallExists()) {
+      m_env.SetInstalled(true);
+      if (mode == kModeInstall && m_env.Options().maintenanceOn && !m_env.Options().network) mode = kModeReinstall;
+    }
+  }
+  bool fromCd = GetProgramDriveType() == DRIVE_CDROM;
+  const char* reinstallMedia = fromCd ? "REINST_START_INFO_CD" : "REINST_START_INFO_LOCAL";
+  int reinstallMediaMode = fromCd ? kModeReinstallCd : kModeReinstallLocal;
+
+  int result = kModeNone;
+  switch (mode) {
+    case kModeReinstall:
+      // The CD section answers only when running from a CD-ROM; the local one otherwise. Both give 5.
+      if (best(reinstallMedia)) result = kModeReinstallCd;
+      else if (best("REINST_START_INFO")) result = kModeReinstall;
+      else if (best("UNINST_START_INFO")) result = kModeUninstall;
+      else if (best("INSTALL_START_INFO")) result = kModeInstall;
+      break;
+    case kModeUninstall:
+      if (best("UNINST_START_INFO")) result = kModeUninstall;
+      else if (best("REINST_START_INFO")) result = kModeReinstall;
+      else if (best(reinstallMedia)) result = reinstallMediaMode;
+      else if (best("INSTALL_START_INFO")) result = kModeInstall;
+      break;
+    case kModeDeleteAll:
+      if (best("DELETEALL_START_INFO")) result = kModeDeleteAll;
+      else if (best("REINST_START_INFO")) result = kModeReinstall;
+      else if (best("UNINST_START_INFO")) result = kModeUninstall;
+      else if (best("INSTALL_START_INFO")) result = kModeInstall;
+      break;
+    default:
+      if (best("INSTALL_START_INFO")) result = kModeInstall;
+      break;
+  }
+  if (result == kModeNone) {
+    m_startSection[0] = 0;
+    m_log.Write("Start Section is [%s]", m_startSection);
+    return kModeNone;
+  }
+  bounded::Copy(m_startSection, found);
+  CRegistry::SetValue(m_env.InstallingKey(), "Setup_Type", static_cast<DWORD>(result), HKEY_LOCAL_MACHINE);
+  if (result == kModeInstall && m_env.Options().taloPresent) {
+    char talo[MAX_PATH];
+    bounded::Format(talo, sizeof talo, "%s.%s", m_startSection, "TALO");
+    if (config.HasSection(talo)) bounded::Copy(m_startSection, talo);
+  }
+  m_mode = result;
+  m_log.Write("Start Section is [%s]", m_startSection);
+  return result;
+}
+
+void CSetupApp::WriteInstallInfo(bool full) {
+  if (m_env.Options().mainOnly) return;
+  const char* key = m_env.InstallingKey();
+  const HKEY hklm = HKEY_LOCAL_MACHINE;
+  if (full) {
+    CRegistry::SetValue(key, "MFG", m_env.Manufacturer(), hklm);
+    CRegistry::SetValue(key, "MDL", m_env.Model(), hklm);
+    CRegistry::SetValue(key, "VIDPID", m_env.VidPid(), hklm);
+    CRegistry::SetValue(key, "Printer_Port", m_env.PrinterPort(), hklm);
+    CRegistry::SetValue(key, "Program_Name", m_env.ProgramName(), hklm);
+  }
+  CRegistry::SetValue(key, "LangCode", static_cast<DWORD>(m_env.OrgLanguageId()), hklm);
+  CRegistry::SetValue(key, "LangAbbr", m_env.LanguageAbbr(), hklm);
+  CRegistry::SetValue(key, "Dest_Dir", m_env.Destination(), hklm);
+  CRegistry::SetValue(key, "Win_Dir", m_env.WindowsDir(), hklm);
+  CRegistry::SetValue(key, "Temp_Dir", m_env.TempDir(), hklm);
+  CRegistry::SetValue(key, "STR_FILE", m_env.StringFile(), hklm);
+  int type = 0, family = 0;
+  DWORD osVer = 4;
+  if (GetOsType(&type, &family) && family == OS_FAMILY_WIN9X) osVer = 1;
+  else if (family == OS_FAMILY_NT4 || family == OS_FAMILY_WIN32S) osVer = 2;
+  else if (m_env.Is64BitWindows()) osVer = 5;
+  CRegistry::SetValue(key, "OS_Ver", osVer, hklm);
+}
+
+void CSetupApp::RunPreInstaller(HWND window) {
+  char command[CProfileReader::kValueSize];
+  bounded::Format(command, sizeof command, "/P %s /S %s /D %s /R %s /L %s /A %s", m_env.DataFile(),
+                  m_env.SourceDir(), m_env.Destination(), m_env.InstallingHistoryKey(), m_env.LanguageDir(),
+                  m_env.LanguageAbbr());
+  m_log.Write("Call Pre-Installer : Command ==> %s", command);
+  if (CModuleTable* modules = m_env.Modules()) modules->Preinstall(command, window);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Silent and script runs
+
+bool CSetupApp::RunSilent() {
+  char dest[MAX_PATH] = {};
+  if (CRegistry::GetValue(m_env.InstalledKey(), "Dest_Dir", dest, HKEY_LOCAL_MACHINE, sizeof dest) == 0 && dest[0])
+    m_env.SetDestination(dest);
+  switch (m_mode) {
+    case kModeInstall:
+    case kModeScript: {
+      bool script = m_mode == kModeScript;
+      WriteInstallInfo(true);
+      RunPreInstaller(nullptr);
+      bool ok = SilentInstall(script);
+      RunEndCommand();
+      return ok;
+    }
+    case kModeUninstall:
+      return SilentUninstall();
+    case kModeReinstall:
+      CRegistry::SetValue(m_env.InstallingKey(), "Setup_Type", static_cast<DWORD>(kModeReinstall),
+                          HKEY_LOCAL_MACHINE);
+      return SilentInstall(false);
+    default:
+      return false;
+  }
+}
+
+bool CSetupApp::SilentInstall(bool script) {
+  m_commands.Execute("CT_SET_INST_TYPE", "SILENT_INST");
+  if (script && GetPrivateProfileIntA("INSTALL", "REINST", 0, m_env.SettingsFile()) != 0)
+    m_commands.Execute("CT_SET_SETUP_TYPE", "REINST");
+  if (!LoadItems()) {
+    m_log.Write("Initialize installed item information fail");
+    return false;
+  }
+  m_commands.Execute("CT_WRITE_ITEM_INFO");
+  if (script) {
+    char port[MAX_PATH] = {};
+    GetPrivateProfileStringA("INSTALL", "PORT", "LPT1:", port, sizeof port, m_env.SettingsFile());
+    m_env.SetPrinterPort(port);
+  }
+  if (m_portFromCommandLine) m_log.Write("Set Printer Port : %s", m_env.PrinterPort());
+  bool installed = InstallSelectedItems(m_mode == kModeReinstall ? "ReInstallation" : "Installation");
+  if (installed) m_commands.Execute("CT_INSTALL_UPDATE");
+  return installed;
+}
+
+bool CSetupApp::SilentUninstall() {
+  m_commands.Execute("CT_SET_INST_TYPE", "SILENT_INST");
+  if (!LoadItems()) {
+    m_log.Write("Initialize installed item information fail");
+    return false;
+  }
+  return m_commands.Execute("CT_DELETE_ALL");
+}
+
+void CSetupApp::RunEndCommand() {
+  // The end command of the finish page, without the page: the configured FIXED_END of the start section's
+  // finish page is read by the wizard; silent runs end with the termination command.
+  m_commands.Execute("CT_APP_TERMINATE");
+}
+
+// Item engine steps -------------------------------------------------------------------------------------
+
+bool CSetupApp::ItemsMeetMinimumRequirement() {
+  m_log.Write("Item engine is not available yet: minimum requirement not checked");
+  return true;
+}
+
+bool CSetupApp::LoadItems() {
+  m_log.Write("Item engine is not available yet: items of ITEM_INFO not loaded");
+  return false;
+}
+
+bool CSetupApp::ItemsInstalled() { return false; }
+
+bool CSetupApp::InstallSelectedItems(const char* verb) {
+  m_log.Write("Item engine is not available yet: no item %s", verb);
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Interactive run
+
+bool CSetupApp::InitInteractive() {
+  m_log.Write("The installer initializing fail");
+  m_mutex.reset();
+  return false;
+}
+
+bool CSetupApp::OnIdle(LONG count) {
+  if (m_initialised && !m_firstIdleDone) {
+    m_firstIdleDone = true;
+    m_log.Write("Start installation");
+    m_log.Write("PostMessage.... ");
+    PostMessageA(m_env.WizardWindow(), WM_START, 1, 0);
+  }
+  return false;
+}
+
+int CSetupApp::ExitInstance() {
+  m_log.Write("End of installation");
+  m_mutex.reset();
+  if (m_env.Options().deviceInstall) {
+    m_compressPnp.Stop();
+    m_activePnp.Stop();
+  }
+  return 0;
+}
+
+int CSetupApp::Run(const char* commandLine) {
+  if (InitInstance(commandLine)) {
+    ui::MessageLoop loop;
+    ui::MessageLoop::AddIdleHandler(this);
+    loop.Run();
+    ui::MessageLoop::RemoveIdleHandler(this);
+  }
+  return ExitInstance();
+}

@@ -1,0 +1,117 @@
+// The application object of setup: start-up (environment, single instance, administrator check, command
+// line, silent and script runs, the wizard), the first idle moment, the Plug and Play watcher threads and
+// the shutdown. It owns the log and the environment.
+#pragma once
+#include <windows.h>
+
+#include <memory>
+
+#include "commands/cmd_operator.h"
+#include "env/environment.h"
+#include "log/log.h"
+#include "ui/message_loop.h"
+
+// Run modes (also the values of Setup_Type).
+enum RunMode : int {
+  kModeNone = 0,
+  kModeInstall = 1,
+  kModeUninstall = 2,
+  kModeReinstall = 3,
+  kModeReinstallLocal = 4,
+  kModeReinstallCd = 5,
+  kModeDeleteAll = 6,
+  kModeScript = 7,
+};
+
+// A background thread that calls one utility-module function every 5000 ms while it runs ("Compress
+// PnP" and "Active PnP"). Stop() wakes it at once and waits for it to end.
+class CPnPWatcher {
+ public:
+  using Tick = int (CModuleTable::*)();
+  CPnPWatcher(const char* name, Tick tick) : m_name(name), m_tick(tick) {}
+  ~CPnPWatcher() { Stop(); }
+  // False (and the error logged with the thread's creation-failure text) when the thread did not start.
+  bool Start(CModuleTable* modules, const char* failureText);
+  void Stop();
+  bool Running() const { return m_thread.valid(); }
+
+ private:
+  static DWORD WINAPI Main(void* self);
+  const char* m_name;
+  Tick m_tick;
+  CModuleTable* m_modules = nullptr;
+  base::ScopedHandle m_stop;
+  base::ScopedHandle m_thread;
+};
+
+class CSetupApp : public ui::IdleHandler {
+ public:
+  CSetupApp();
+  ~CSetupApp();
+  CSetupApp(const CSetupApp&) = delete;
+  CSetupApp& operator=(const CSetupApp&) = delete;
+
+  // The start-up sequence with the arguments of the command line (without the program's own path).
+  // False ends the process at once (silent runs end here too, after their work).
+  bool InitInstance(const char* commandLine);
+  // Run mode chosen by the command line; applies /A, /L and /P on the way.
+  int ParseCommandLine(const char* commandLine);
+  // Chooses the start section for mode and writes Setup_Type; the final mode, 0 on failure.
+  int SelectStartSection(int mode);
+  // The run's facts under the installing key (the product identity too when full).
+  void WriteInstallInfo(bool full);
+  // Calls the pre-installer module with the run's command line.
+  void RunPreInstaller(HWND window);
+  // The first idle moment after InitInstance; then the loop's own idle work. True: call again.
+  bool OnIdle(LONG count) override;
+  // Shutdown; the process exit code.
+  int ExitInstance();
+  // The whole run: InitInstance, the message loop with idle handling, ExitInstance.
+  int Run(const char* commandLine);
+
+  CLog& Log() { return m_log; }
+  CEnvironment& Environment() { return m_env; }
+  CCmdOperator& Commands() { return m_commands; }
+  int Mode() const { return m_mode; }
+  bool Silent() const { return m_silent; }
+  const char* StartSection() const { return m_startSection; }
+  CPnPWatcher& ActivePnP() { return m_activePnp; }
+
+ private:
+  bool CheckSingleInstance();
+  bool CheckAdministrator();
+  bool FirstInstall();
+  bool RunSilent();
+  // The silent install / script install / silent uninstall frame.
+  bool SilentInstall(bool script);
+  bool SilentUninstall();
+  void RunEndCommand();
+  bool InitInteractive();
+  // Message text key of section SYSTEM_REQUIREMENT (data file, expanded) into out; false when absent.
+  bool RequirementMessage(const char* key, char* out, size_t size);
+  void MessageBoxProgram(const char* text, UINT type);
+  bool PreviousInstallExists();
+
+  // Item engine steps (item definitions, item set, install run): until that engine exists each logs
+  // that it is not there and fails.
+  bool ItemsMeetMinimumRequirement();
+  bool LoadItems();
+  bool ItemsInstalled();
+  bool InstallSelectedItems(const char* verb);
+
+  CLog m_log;
+  CEnvironment m_env;
+  CCmdOperator m_commands;
+  base::ScopedHandle m_mutex;
+  int m_mode = kModeInstall;
+  char m_startSection[MAX_PATH] = {};
+  bool m_silent = false;
+  bool m_portFromCommandLine = false;
+  bool m_initialised = false;
+  bool m_firstIdleDone = false;
+  CPnPWatcher m_compressPnp;
+  CPnPWatcher m_activePnp;
+};
+
+// The application object of the running program.
+CSetupApp* TheApp();

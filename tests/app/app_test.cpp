@@ -1,0 +1,182 @@
+// The application object: command line, start sections, install facts in the registry, single instance,
+// silent and script runs, and the order of shutdown — through the real setup.exe and a host that runs the
+// start-up steps one at a time.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "scratch_cd.h"
+#include "test_support.h"
+
+using testing_support::DeleteRegTree;
+using testing_support::GetRegValue;
+using testing_support::ScratchCd;
+using testing_support::SetRegDword;
+using testing_support::SetRegString;
+
+namespace {
+
+const char* kInstalling = "Software\\CvAppTest\\App Test\\Installing";
+const char* kInstalled = "Software\\CvAppTest\\App Test\\Installed";
+
+const char* kData =
+    "[PROGRAM_INFO]\r\nMFG = CvAppTest\r\nMDL = CV-1\r\nVIDPID = VID_1&PID_2\r\nPROGRAM_NAME = App Test\r\n"
+    "[PROGRAM_LANG_INFO]\r\n0x0009 = English\r\n0x0007 = German\r\n"
+    "[OS_DEFINE]\r\n0X00020601 = W7\r\n0X00020601.64 = W7\r\n";
+
+bool Is64BitWindows() {
+  BOOL wow = FALSE;
+  using Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
+  auto fn = reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process")));
+  return fn && fn(GetCurrentProcess(), &wow) && wow;
+}
+
+class App : public ::testing::Test {
+ protected:
+  void SetUp() override { DeleteRegTree(HKEY_LOCAL_MACHINE, "Software\\CvAppTest"); }
+  void TearDown() override { DeleteRegTree(HKEY_LOCAL_MACHINE, "Software\\CvAppTest"); }
+};
+
+// The configure file with the given start sections.
+std::string Sections(std::initializer_list<const char*> names) {
+  std::string text = "[DIALOGS]\r\nDIALOGS = NORMAL.A\r\n";
+  for (const char* n : names) text += std::string("[") + n + "]\r\nCMD_TYPE = CT_OPEN_DLG\r\n";
+  return text;
+}
+
+TEST_F(App, StartSectionChains) {
+  struct Case {
+    const char* name;
+    const char* line;
+    std::initializer_list<const char*> sections;
+    const char* section;
+    int final;
+  } cases[] = {
+      {"install", "", {"INSTALL_START_INFO", "UNINST_START_INFO"}, "INSTALL_START_INFO", 1},
+      {"uninstall", "/U", {"INSTALL_START_INFO", "UNINST_START_INFO", "REINST_START_INFO"}, "UNINST_START_INFO", 2},
+      {"uninstall falls to reinstall", "/U", {"INSTALL_START_INFO", "REINST_START_INFO"}, "REINST_START_INFO", 3},
+      {"uninstall falls to local reinstall", "/U", {"INSTALL_START_INFO", "REINST_START_INFO_LOCAL"},
+       "REINST_START_INFO_LOCAL", 4},
+      {"uninstall falls to install", "-u", {"INSTALL_START_INFO"}, "INSTALL_START_INFO", 1},
+      {"reinstall local", "/R", {"INSTALL_START_INFO", "REINST_START_INFO_LOCAL", "REINST_START_INFO"},
+       "REINST_START_INFO_LOCAL", 5},
+      {"reinstall", "/R", {"INSTALL_START_INFO", "REINST_START_INFO_CD", "REINST_START_INFO"},
+       "REINST_START_INFO", 3},
+      {"reinstall falls to uninstall", "/R", {"INSTALL_START_INFO", "UNINST_START_INFO"}, "UNINST_START_INFO", 2},
+      {"delete all", "/D", {"INSTALL_START_INFO", "DELETEALL_START_INFO"}, "DELETEALL_START_INFO", 6},
+      {"delete all falls to reinstall", "/D", {"INSTALL_START_INFO", "REINST_START_INFO", "UNINST_START_INFO"},
+       "REINST_START_INFO", 3},
+      {"delete all falls to uninstall", "/D", {"INSTALL_START_INFO", "UNINST_START_INFO"}, "UNINST_START_INFO", 2},
+      {"variant chosen", "", {"INSTALL_START_INFO", "INSTALL_START_INFO.W7"}, "INSTALL_START_INFO.W7", 1},
+      {"nothing", "/U", {"OTHER"}, "", 0},
+  };
+  for (const Case& c : cases) {
+    ScratchCd cd("app_select", "apphost.exe", "appdump.txt", kData);
+    cd.File("data\\cvinst.cvi", Sections(c.sections));
+    auto r = cd.RunLine(std::string(" select ") + c.line, "win7");
+    ASSERT_EQ(r["init"], "1") << c.name << cd.Log();
+    EXPECT_EQ(r["section"], c.section) << c.name;
+    EXPECT_EQ(r["final"], std::to_string(c.final)) << c.name;
+    EXPECT_TRUE(cd.Logged(std::string("Start Section is [") + c.section + "]")) << c.name;
+    EXPECT_TRUE(cd.Logged(std::string("Parameter : ") + c.line)) << c.name;
+    EXPECT_EQ(GetRegValue(kInstalling, "Setup_Type"), c.final ? std::to_string(c.final) : "<no value>") << c.name;
+    DeleteRegTree(HKEY_LOCAL_MACHINE, "Software\\CvAppTest");
+  }
+}
+
+TEST_F(App, TaloVariantAndPreviousInstall) {
+  {
+    ScratchCd cd("app_talo", "apphost.exe", "appdump.txt", std::string(kData) + "[OPTION]\r\nTALO = 0\r\n");
+    cd.File("data\\cvinst.cvi", Sections({"INSTALL_START_INFO", "INSTALL_START_INFO.TALO"}));
+    auto r = cd.RunLine(" select");
+    EXPECT_EQ(r["section"], "INSTALL_START_INFO.TALO") << "the key's presence counts, not its value";
+  }
+  {
+    SetRegDword(kInstalled, "LangCode", 9);
+    ScratchCd cd("app_prev", "apphost.exe", "appdump.txt", kData);
+    cd.File("data\\cvinst.cvi", Sections({"INSTALL_START_INFO", "REINST_START_INFO"}));
+    auto r = cd.RunLine(" select /R");
+    EXPECT_EQ(r["installed"], "1");
+    EXPECT_EQ(r["final"], "3");
+  }
+}
+
+TEST_F(App, CommandLineSwitches) {
+  ScratchCd cd("app_switches", "apphost.exe", "appdump.txt", kData);
+  cd.File("data\\cvinst.cvi", Sections({"INSTALL_START_INFO"}));
+  cd.File("data\\String\\Lang_GR.str", "[MESSAGES]\r\nHELLO = Hallo\r\n");
+  auto r = cd.RunLine(" select /L0x0407 /P COM2: /A C:\\Corvane\\App-Test /S");
+  ASSERT_EQ(r["init"], "1") << cd.Log();
+  EXPECT_EQ(r["lang"], "GR");
+  EXPECT_EQ(r["port"], "COM2:");
+  EXPECT_TRUE(cd.Logged("Set Port : COM2:"));
+  EXPECT_EQ(r["dest"], "C:\\Corvane\\App") << "the hyphen cuts the folder";
+  EXPECT_EQ(r["silent"], "1");
+  EXPECT_EQ(r["mode"], "1");
+}
+
+TEST_F(App, InstallFactsInTheRegistry) {
+  ScratchCd cd("app_info", "apphost.exe", "appdump.txt", kData);
+  auto r = cd.RunLine(" info", "win7");
+  ASSERT_EQ(r["init"], "1") << cd.Log();
+  EXPECT_EQ(GetRegValue(kInstalling, "MFG"), "CvAppTest");
+  EXPECT_EQ(GetRegValue(kInstalling, "MDL"), "CV-1");
+  EXPECT_EQ(GetRegValue(kInstalling, "VIDPID"), "VID_1&PID_2");
+  EXPECT_EQ(GetRegValue(kInstalling, "Program_Name"), "App Test");
+  EXPECT_EQ(GetRegValue(kInstalling, "Printer_Port"), "LPT1:");
+  EXPECT_EQ(GetRegValue(kInstalling, "LangCode"), "9");
+  EXPECT_EQ(GetRegValue(kInstalling, "LangAbbr"), "EN");
+  EXPECT_EQ(GetRegValue(kInstalling, "Win_Dir"), "C:\\windows");
+  EXPECT_NE(GetRegValue(kInstalling, "Dest_Dir").find("CvAppTest\\App Test"), std::string::npos);
+  EXPECT_EQ(GetRegValue(kInstalling, "OS_Ver"), Is64BitWindows() ? "5" : "4");
+  if (!Is64BitWindows()) {
+    ScratchCd old("app_info98", "apphost.exe", "appdump.txt", kData);
+    old.RunLine(" info", "win98", "Setup98");
+    EXPECT_EQ(GetRegValue(kInstalling, "OS_Ver"), "1") << "Windows 9x family";
+    old.RunLine(" info", "nt40", "SetupNt");
+    EXPECT_EQ(GetRegValue(kInstalling, "OS_Ver"), "2") << "NT 4.0";
+  }
+}
+
+TEST_F(App, ScriptRunFromTheSettingsFileEndsByItself) {
+  ScratchCd cd("app_script", "setup.exe", "none.txt", kData);
+  cd.File("Config.ini", "[INSTALL]\r\nSILENT = 1\r\nPORT = COM3:\r\n");
+  cd.RunLine("");
+  EXPECT_EQ(cd.ExitCode(), 0);
+  EXPECT_TRUE(cd.Logged("Parameter : ")) << cd.Log();
+  EXPECT_TRUE(cd.Logged("Call Pre-Installer : Command ==> /P " + cd.Path() + "\\Setup.dat /S " + cd.Path()));
+  EXPECT_TRUE(cd.Logged("Call Command : Type = CT_SET_INST_TYPE, Param1=SILENT_INST,")) << cd.Log();
+  // The log ends with the shutdown line.
+  std::string log = cd.Log();
+  ASSERT_FALSE(log.empty());
+  std::string last = log.substr(log.rfind('[', log.size() - 3));
+  EXPECT_NE(last.find("End of installation"), std::string::npos) << last;
+}
+
+TEST_F(App, SilentSwitchRunsWithoutWindowsAndEnds) {
+  ScratchCd cd("app_silent", "setup.exe", "none.txt", kData);
+  cd.RunLine(" /S");
+  EXPECT_EQ(cd.ExitCode(), 0);
+  EXPECT_TRUE(cd.Logged("Parameter : /S")) << cd.Log();
+  EXPECT_TRUE(cd.Logged("Call Command : Type = CT_SET_INST_TYPE, Param1=SILENT_INST,"));
+  EXPECT_TRUE(cd.Logged("End of installation"));
+  EXPECT_TRUE(cd.Logged("Call Pre-Installer : Command ==> /P "));
+  EXPECT_TRUE(cd.Logged("Initialize installed item information fail"));
+}
+
+TEST_F(App, AnotherInstanceWithoutItsWindowEndsTheRun) {
+  HANDLE mutex = CreateMutexA(nullptr, TRUE, "App Test Installer Program");
+  ScratchCd cd("app_instance", "setup.exe", "none.txt", kData);
+  cd.RunLine(" /S");
+  CloseHandle(mutex);
+  EXPECT_TRUE(cd.Logged("There is a previous running instance of this application, so it is terminated."))
+      << cd.Log();
+  EXPECT_FALSE(cd.Logged("Call Command"));
+  EXPECT_TRUE(cd.Logged("End of installation"));
+}
+
+}  // namespace
