@@ -91,7 +91,7 @@ BOOL CMyDialog::OnInitDialog() {
 
   if (modal) {
     for (int i = 0; i < 4; ++i) {
-      buttons_[i].reset(new ModalButton{kModalKeys[i].id, kModalKeys[i].key, {}, nullptr});
+      buttons_[i].reset(new ModalBtn{kModalKeys[i].id, kModalKeys[i].key, {}, nullptr});
       buttons_[i]->button.Create("BUTTON", "", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 10, 10, hwnd(),
                                  kModalKeys[i].id);
     }

@@ -76,7 +76,7 @@ class CMyDialog : public ui::Dialog {
   bool keepSize_ = true;        // third argument of the skin's SetConfig
 
  private:
-  struct ModalButton {
+  struct ModalBtn {
     UINT id;
     const char* key;
     CMyButton button;
@@ -88,7 +88,7 @@ class CMyDialog : public ui::Dialog {
   bool modal_ = false;
   bool nextArmed_ = false;
   std::unique_ptr<COMMAND_RECORD> next_;
-  std::unique_ptr<ModalButton> buttons_[4];  // NEXT, BACK, OK, CANCEL
+  std::unique_ptr<ModalBtn> buttons_[4];  // NEXT, BACK, OK, CANCEL
 };
 
 // A NORMAL. page: everything on it is configured objects; entering it refills the result lists.
