@@ -123,6 +123,36 @@ TEST_F(SnmpdTest, WrongCommunityTimesOut) {
   EXPECT_EQ(SNMP_ERROR_TIMEOUT, r.rc);
 }
 
+TEST(SnmpIPv6, GetOverIPv6Loopback) {
+  SnmpdAgent agent;
+  ASSERT_TRUE(agent.Start("ipv6", "agentaddress udp6:[::1]:%PORT%\nrocommunity6 v6comm ::1\n" +
+                                      OverrideString(kSerialOid, "SN-V6")))
+      << agent.log();
+  SNMPManager manager;
+  Target target;
+  target.setAgentAddress("::1");
+  target.setReadCommunity("v6comm");
+  target.setTimeout(1);
+  target.setPort(agent.port());
+  VarBind bind;
+  bind.setOID(OID(kSerialOid));
+  ReqRespPDU pdu;
+  pdu.setVarBindList(&bind, 1);
+  ASSERT_EQ(SNMP_SUCCESS, manager.get(pdu, target));
+  OctetString s;
+  s = *pdu.getVarBind(0)->getValue();
+  EXPECT_STREQ("SN-V6", s.toString());
+
+  IPv6Address v6("::1");
+  ASSERT_TRUE(v6.resolve(161));
+  EXPECT_STREQ("::1", v6.numericHost());
+  IPv6Address v4only("127.0.0.1");
+  EXPECT_FALSE(v4only.resolve(161));
+  NetworkAddress any("localhost");
+  ASSERT_TRUE(any.resolve(161));
+  EXPECT_STREQ("127.0.0.1", any.numericHost());  // the first IPv4 answer wins
+}
+
 TEST(SnmpTarget, PortComesFromTheEnvironmentOr161) {
   struct Case {
     const char* env;  // null: unset

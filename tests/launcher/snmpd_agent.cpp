@@ -61,6 +61,8 @@ bool SnmpdAgent::Start(const std::string& tag, const std::string& config) {
   port_ = FreeUdpPort();
   if (port_ == 0) return false;
   std::string conf = "agentaddress udp:127.0.0.1:" + std::to_string(port_) + "\n" + config;
+  for (size_t at = conf.find("%PORT%"); at != std::string::npos; at = conf.find("%PORT%"))
+    conf.replace(at, 6, std::to_string(port_));
   if (!testing_support::WriteFileBytes(winDir + "\\snmpd.conf", conf)) return false;
   // Wine starts Unix programs by their Unix path but cannot wait for them: snmpd writes its PID and logs
   // its start and its shutdown, which is what the test waits for. Its standard handles go to /dev/null so

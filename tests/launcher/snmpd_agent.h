@@ -16,7 +16,8 @@ class SnmpdAgent {
   SnmpdAgent& operator=(const SnmpdAgent&) = delete;
 
   // Starts snmpd with the given configuration lines (communities, override directives) and waits until it
-  // answers. tag names the scratch folder. False (with the log kept for a look) when it did not start.
+  // answers. "%PORT%" in config stands for the agent's port (e.g. "agentaddress udp6:[::1]:%PORT%" adds
+  // IPv6). tag names the scratch folder. False (with the log kept for a look) when it did not start.
   bool Start(const std::string& tag, const std::string& config);
   // Sends SIGTERM to the agent's PID and waits for it to log its shutdown.
   void Stop();
