@@ -1,0 +1,787 @@
+// The command engine under Wine: the line split and the registry-line split as tables in this process, the
+// engine's use of its host with a recording host here, and everything else through the real engine in a
+// host program (cmdhost.exe) copied into a scratch CD as Setup.exe, with a stand-in wizard window, the probe
+// modules, a helper program to start and message boxes clicked by this test.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "commands/cmd_operator.h"
+#include "env/environment.h"
+#include "gui_driver.h"
+#include "log/log.h"
+#include "test_support.h"
+
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+const char* kVendorKey = "Software\\CvCmdTest";
+const char* kInstalling = "Software\\CvCmdTest\\Cmd Test Program\\Installing";
+const char* kInstalled = "Software\\CvCmdTest\\Cmd Test Program\\Installed";
+
+void DeleteTree(HKEY root, const std::string& path) {
+  HKEY key;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+  char name[260];
+  while (RegEnumKeyA(key, 0, name, sizeof name) == ERROR_SUCCESS) DeleteTree(root, path + "\\" + name);
+  RegCloseKey(key);
+  RegDeleteKeyA(root, path.c_str());
+}
+
+bool KeyExists(HKEY root, const std::string& path) {
+  HKEY key;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != 0) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+// "<none>" when missing; a DWORD as its decimal text prefixed with '#'.
+std::string RegValue(HKEY root, const std::string& path, const char* name) {
+  HKEY key;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != 0) return "<none>";
+  BYTE buf[4096] = {};
+  DWORD size = sizeof buf - 1, type = 0;
+  LONG rc = RegQueryValueExA(key, name, nullptr, &type, buf, &size);
+  RegCloseKey(key);
+  if (rc != 0) return "<none>";
+  if (type == REG_DWORD) return "#" + std::to_string(*reinterpret_cast<DWORD*>(buf));
+  return reinterpret_cast<char*>(buf);
+}
+
+void SetRegString(HKEY root, const std::string& path, const char* name, const std::string& text) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>(text.size() + 1));
+  RegCloseKey(key);
+}
+
+void SetRegDword(HKEY root, const std::string& path, const char* name, DWORD value) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+  RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(key);
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::string Bin() { return testing_support::WinPath(testing_support::Env("TEST_BIN_DIR")); }
+
+// One scratch CD with the host as Setup.exe, the probe modules in data\, the helper program and a script.
+class CmdCd {
+ public:
+  explicit CmdCd(const char* tag) : dir_(tag) {
+    data_ =
+        "[VERSION]\r\nVERSION = 1.0\r\n"
+        "[PROGRAM_INFO]\r\nMFG = CvCmdTest\r\nMDL = CV-1\r\nVIDPID = VID_1234&PID_5678\r\n"
+        "PROGRAM_NAME = Cmd Test Program\r\n"
+        "[PROGRAM_LANG_INFO]\r\n0x0009 = English\r\n0x0007 = German\r\n"
+        "[INSTALLER_FILE_INFO]\r\nCVOPEN_EXE = .\\cmdtool.exe\r\n";
+    files_["data\\String\\Lang_EN.str"] = "[MESSAGES]\r\nHELLO = Hello\r\n";
+    files_["data\\cvinst.cvi"] = "[DLG_COMMON]\r\n";
+    files_["data\\cvinst.cmd"] = "[NOTHING]\r\n";
+    for (const char* m : {"Cvrun.dll", "Cvutil.dll", "Cvdiag.dll", "CVres.dll"}) modules_[m] = m;
+  }
+  void Data(const std::string& more) { data_ += more; }
+  void Config(const std::string& text) { files_["data\\cvinst.cvi"] = text; }
+  void Commands(const std::string& text) { files_["data\\cvinst.cmd"] = text; }
+  void File(const std::string& name, const std::string& text) { files_[name] = text; }
+  // The module file "to" (in data\, or ".\CVres.dll" beside the program) is a copy of "from" of the build.
+  void Module(const std::string& to, const std::string& from) { modules_[to] = from; }
+  void Control(const std::string& text) { control_ = text; }
+
+  // Runs the script; driver (when given) runs here while the host runs, with its process id.
+  void Run(const std::vector<std::string>& script, const std::function<void(DWORD)>& driver = nullptr) {
+    CreateDirectoryA(dir_.File("data").c_str(), nullptr);
+    CreateDirectoryA(dir_.File("tmp").c_str(), nullptr);
+    for (const auto& f : files_) {
+      std::string path = dir_.File(f.first);
+      for (size_t i = dir_.path().size() + 1; i < path.size(); ++i)
+        if (path[i] == '\\') CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+      WriteFileBytes(path, f.second);
+    }
+    WriteFileBytes(dir_.File("Setup.dat"), data_);
+    for (const auto& m : modules_) {
+      std::string to = m.first == "CVres.dll" ? dir_.File("CVres.dll") : dir_.File("data\\" + m.first);
+      EXPECT_TRUE(CopyFileA((Bin() + "\\" + m.second).c_str(), to.c_str(), FALSE)) << m.second;
+    }
+    EXPECT_TRUE(CopyFileA((Bin() + "\\cmdhost.exe").c_str(), dir_.File("Setup.exe").c_str(), FALSE));
+    EXPECT_TRUE(CopyFileA((Bin() + "\\cmdtool.exe").c_str(), dir_.File("cmdtool.exe").c_str(), FALSE));
+    std::string text;
+    for (const auto& l : script) text += l + "\r\n";
+    WriteFileBytes(dir_.File("cmdscript.txt"), text);
+    WriteFileBytes(dir_.File("probe.ini"), control_);
+    DeleteFileA(dir_.File("probe.log").c_str());
+
+    std::string tmp = dir_.File("tmp");
+    char oldTmp[MAX_PATH] = {}, oldTemp[MAX_PATH] = {};
+    GetEnvironmentVariableA("TMP", oldTmp, sizeof oldTmp);
+    GetEnvironmentVariableA("TEMP", oldTemp, sizeof oldTemp);
+    SetEnvironmentVariableA("TMP", tmp.c_str());
+    SetEnvironmentVariableA("TEMP", tmp.c_str());
+    SetEnvironmentVariableA("PROBE_CONTROL", dir_.File("probe.ini").c_str());
+    SetEnvironmentVariableA("PROBE_LOG", dir_.File("probe.log").c_str());
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::string cmd = "\"" + dir_.File("Setup.exe") + "\"";
+    std::vector<char> line(cmd.begin(), cmd.end());
+    line.push_back(0);
+    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.path().c_str(),
+                                  &si, &pi);
+    SetEnvironmentVariableA("PROBE_CONTROL", nullptr);
+    SetEnvironmentVariableA("PROBE_LOG", nullptr);
+    SetEnvironmentVariableA("TMP", oldTmp);
+    SetEnvironmentVariableA("TEMP", oldTemp);
+    ASSERT_TRUE(started);
+    if (driver) driver(pi.dwProcessId);
+    if (WaitForSingleObject(pi.hProcess, 90000) != WAIT_OBJECT_0) {
+      TerminateProcess(pi.hProcess, 9);
+      ADD_FAILURE() << "host did not end";
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+
+    out_.clear();
+    std::string o = ReadFileBytes(dir_.File("cmdout.txt"));
+    size_t start = 0;
+    while (start < o.size()) {
+      size_t end = o.find('\n', start);
+      if (end == std::string::npos) end = o.size();
+      out_.push_back(o.substr(start, end - start));
+      start = end + 1;
+    }
+    log_.clear();
+    for (const auto& l : out_)
+      if (l.rfind("log=", 0) == 0) {
+        log_ = ReadFileBytes(l.substr(4));
+        DeleteFileA(l.substr(4).c_str());
+      }
+    probe_ = ReadFileBytes(dir_.File("probe.log"));
+  }
+
+  const std::vector<std::string>& Out() const { return out_; }
+  std::string OutText() const {
+    std::string t;
+    for (const auto& l : out_) t += l + "\n";
+    return t;
+  }
+  bool Has(const std::string& line) const {
+    for (const auto& l : out_)
+      if (l == line) return true;
+    return false;
+  }
+  // Lines of the output that start with prefix, in order.
+  std::vector<std::string> Lines(const std::string& prefix) const {
+    std::vector<std::string> r;
+    for (const auto& l : out_)
+      if (l.rfind(prefix, 0) == 0) r.push_back(l);
+    return r;
+  }
+  int Index(const std::string& prefix) const {
+    for (size_t i = 0; i < out_.size(); ++i)
+      if (out_[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+    return -1;
+  }
+  const std::string& Log() const { return log_; }
+  bool Logged(const std::string& text) const { return log_.find(text) != std::string::npos; }
+  const std::string& Probe() const { return probe_; }
+  const std::string& Path() const { return dir_.path(); }
+  std::string FilePath(const std::string& name) const { return dir_.File(name); }
+
+ private:
+  testing_support::ScratchDir dir_;
+  std::string data_;
+  std::map<std::string, std::string> files_;
+  std::map<std::string, std::string> modules_;
+  std::string control_;
+  std::vector<std::string> out_;
+  std::string log_, probe_;
+};
+
+class CommandEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DeleteTree(HKEY_LOCAL_MACHINE, kVendorKey);
+    DeleteTree(HKEY_CURRENT_USER, kVendorKey);
+  }
+  void TearDown() override {
+    DeleteTree(HKEY_LOCAL_MACHINE, kVendorKey);
+    DeleteTree(HKEY_CURRENT_USER, kVendorKey);
+  }
+};
+
+// ---- In this process ------------------------------------------------------------------------------------
+
+TEST(CommandLineSplit, Table) {
+  struct Case {
+    const char* line;
+    const char* type, *p1, *p2, *p3;
+    int count, dropped;
+  } cases[] = {
+      {"CT_OPEN_DLG = a,,b", "CT_OPEN_DLG", "a", "b", "", 2, 0},
+      {"\tCT_X\t=\t a b ,\t c\t", "CT_X", "a b", "c", "", 2, 0},
+      {"CT_DLG_BACK", "CT_DLG_BACK", "", "", "", 0, 0},
+      {"  CT_DLG_BACK  ", "CT_DLG_BACK", "", "", "", 0, 0},
+      {"CT_X =", "CT_X", "", "", "", 0, 0},
+      {"CT_X = ,, ,", "CT_X", "", "", "", 0, 0},
+      {"CT_X = 1,2,3,4,5", "CT_X", "1", "2", "3", 3, 2},
+      {"CT_X = ,,1,,2,,3,,", "CT_X", "1", "2", "3", 3, 0},
+      {"CT_X = a=b, c", "CT_X", "a=b", "c", "", 2, 0},
+      {"= a", "", "a", "", "", 1, 0},
+  };
+  COMMAND_RECORD* r = new COMMAND_RECORD;
+  for (const Case& c : cases) {
+    memset(r, 'x', sizeof *r);
+    int dropped = -1;
+    EXPECT_EQ(SplitCommandLine(c.line, r, &dropped), c.count) << c.line;
+    EXPECT_EQ(dropped, c.dropped) << c.line;
+    EXPECT_STREQ(r->CMD_TYPE, c.type) << c.line;
+    EXPECT_STREQ(r->CMD_PARAM1, c.p1) << c.line;
+    EXPECT_STREQ(r->CMD_PARAM2, c.p2) << c.line;
+    EXPECT_STREQ(r->CMD_PARAM3, c.p3) << c.line;
+    EXPECT_STREQ(r->CMD_PARAM4, "") << c.line;
+    EXPECT_STREQ(r->CMD_PARAM5, "") << c.line;
+  }
+  // A parameter longer than a field is cut and terminated.
+  std::string longLine = "CT_X = " + std::string(COMMAND_RECORD::kFieldSize + 100, 'p') + ", q";
+  EXPECT_EQ(SplitCommandLine(longLine.c_str(), r), 2);
+  EXPECT_EQ(strlen(r->CMD_PARAM1), COMMAND_RECORD::kFieldSize - 1);
+  EXPECT_STREQ(r->CMD_PARAM2, "q");
+  delete r;
+}
+
+TEST(RegistryValueSplit, Table) {
+  struct Case {
+    const char* value;
+    bool ok;
+    const char* type, *name, *data;
+  } cases[] = {
+      {"REG_SZ, Path, C:\\a,b", true, "REG_SZ", "Path", "C:\\a,b"},
+      {" REG_DWORD ,\tCount\t, 0x10 ", true, "REG_DWORD", "Count", "0x10"},
+      {"REG_SZ, Name", true, "REG_SZ", "Name", ""},
+      {"REG_SZ, Name,", true, "REG_SZ", "Name", ""},
+      {"REG_SZ, , data", false, "REG_SZ", "", "data"},
+      {"REG_SZ", false, "REG_SZ", "", ""},
+      {"REG_SZ, N, a , b ,c ", true, "REG_SZ", "N", "a , b ,c"},
+  };
+  for (const Case& c : cases) {
+    char type[16], name[16], data[32];
+    memset(data, 'x', sizeof data);
+    EXPECT_EQ(SplitRegistryValue(c.value, type, sizeof type, name, sizeof name, data, sizeof data), c.ok) << c.value;
+    EXPECT_STREQ(type, c.type) << c.value;
+    EXPECT_STREQ(name, c.name) << c.value;
+    EXPECT_STREQ(data, c.data) << c.value;
+  }
+  // Fields are cut at their buffers.
+  char type[4], name[4], data[4];
+  EXPECT_TRUE(SplitRegistryValue("REG_SZ, LongName, LongData", type, sizeof type, name, sizeof name, data,
+                                 sizeof data));
+  EXPECT_STREQ(type, "REG");
+  EXPECT_STREQ(name, "Lon");
+  EXPECT_STREQ(data, "Lon");
+}
+
+// A host that records what the engine asks of the wizard.
+class RecordingHost : public ICommandHost {
+ public:
+  int DoModal(const char* section) override {
+    calls.push_back(std::string("DoModal ") + section);
+    return modalResult;
+  }
+  int ShowMessage(const char* text, const char* caption, UINT type) override {
+    calls.push_back("ShowMessage " + std::to_string(type));
+    lastText = text;
+    return answer;
+  }
+  void EnableWizard(bool enable) override { calls.push_back(enable ? "Enable" : "Disable"); }
+  void EndMessageLoop() override { calls.push_back("EndMessageLoop"); }
+  bool ToggleObject(const char* name) override {
+    calls.push_back(std::string("Toggle ") + name);
+    return true;
+  }
+  void NetworkCleanup() override { calls.push_back("NetworkCleanup"); }
+  std::vector<std::string> calls;
+  std::string lastText;
+  int modalResult = 0;
+  int answer = 0;
+};
+
+TEST(CommandEngineHost, PagesTogglesAndTheCancelFormsGoThroughTheHost) {
+  CEnvironment env;  // not started: no files, no wizard, no installing key
+  RecordingHost host;
+  CCmdOperator op(&env, &host);
+  EXPECT_FALSE(op.Execute(static_cast<const COMMAND_RECORD*>(nullptr)));
+  EXPECT_TRUE(op.Execute("CT_DO_MODAL", "NORMAL.ABOUT"));
+  host.modalResult = -1;
+  EXPECT_FALSE(op.Execute("ct_do_modal", "NORMAL.MISSING"));
+  EXPECT_TRUE(op.Execute("CT_SHOW_TOGGLE", "STATIC.NOTE"));
+  EXPECT_TRUE(op.Execute("CT_NOT_A_COMMAND", "x"));
+  EXPECT_FALSE(op.Execute("CT_OPEN_DLG", "PAGE")) << "no wizard window";
+  std::vector<std::string> expected = {"DoModal NORMAL.ABOUT", "DoModal NORMAL.MISSING", "Toggle STATIC.NOTE"};
+  EXPECT_EQ(host.calls, expected);
+
+  // Resume/Exit (the default form): 2 ends the program, anything else goes on.
+  struct Case {
+    int answer;
+    bool ends;
+  } resumeExit[] = {{1, false}, {2, true}};
+  for (const Case& c : resumeExit) {
+    host.calls.clear();
+    host.answer = c.answer;
+    EXPECT_TRUE(op.Execute("CT_DLG_CANCEL"));
+    std::vector<std::string> want = {"ShowMessage 54"};
+    if (c.ends) want.push_back("EndMessageLoop");
+    EXPECT_EQ(host.calls, want) << c.answer;
+    EXPECT_EQ(host.lastText.rfind("Setup is not complete. If you quit the setup program now,", 0), 0u);
+  }
+  // A host default for the page commands: no page engine.
+  ICommandHost plain;
+  EXPECT_EQ(plain.DoModal("X"), -1);
+  EXPECT_FALSE(plain.ToggleObject("X"));
+}
+
+// ---- Through the host program -----------------------------------------------------------------------------
+
+TEST_F(CommandEngine, CommandSectionRunsTopToBottom) {
+  CmdCd cd("cmd_section");
+  cd.Config(
+      "[DLG_COMMON]\r\n"
+      "[BOTH]\r\nCT_OPEN_DLG = FROM_CONFIGURE\r\n");
+  cd.Commands(
+      "[MY_SECTION]\r\n"
+      "CT_OPEN_DLG = PAGE_A - 1\r\n"
+      "CT_OPEN_DLG = a,,b\r\n"
+      "CT_SET_INST_TYPE = $LANG_ABBR$ on $OS_DIR$x\r\n"
+      "CT_OPEN_DLG = @HELLO@\r\n"
+      "CT_DLG_BACK\r\n"
+      "CT_SOMETHING_NEW = x\r\n"
+      "ct_open_dlg = lower\r\n"
+      "CT_DLG_HELP\r\n"
+      "[BOTH]\r\nCT_OPEN_DLG = FROM_COMMAND\r\n"
+      "[LOOP]\r\nCT_COMMAND = LOOP\r\n"
+      "[OUTER]\r\nCT_COMMAND = BOTH\r\nCT_OPEN_DLG = AFTER_INNER\r\n");
+  cd.Run({"section MY_SECTION", "run CT_COMMAND|BOTH", "run CT_COMMAND|OUTER", "run CT_SET_REMOTE_INSTALL",
+          "section MY_SECTION", "run CT_SET_REMOTE_INSTALL|0", "section LOOP", "section MISSING"});
+  ASSERT_TRUE(cd.Has("init=1")) << cd.OutText() << cd.Log();
+  std::vector<std::string> nav = cd.Lines("msg 0x07FA");
+  std::vector<std::string> expected = {
+      "msg 0x07FA 0 PAGE_A - 1", "msg 0x07FA 0 a",     "msg 0x07FA 0 Hello",
+      "msg 0x07FA -1 -",         "msg 0x07FA 0 lower", "msg 0x07FA 0 FROM_CONFIGURE",
+      "msg 0x07FA 0 FROM_CONFIGURE", "msg 0x07FA 0 AFTER_INNER"};
+  EXPECT_EQ(nav, expected) << cd.OutText();
+  EXPECT_TRUE(cd.Has("section MY_SECTION 1"));
+  EXPECT_TRUE(cd.Has("result CT_COMMAND 1"));
+  EXPECT_TRUE(cd.Has("section LOOP 0")) << "a section calling itself ends";
+  EXPECT_TRUE(cd.Logged("Command section [LOOP] not run: sections nested deeper than 16"));
+  EXPECT_TRUE(cd.Has("section MISSING 0"));
+  EXPECT_TRUE(cd.Logged("Command section [MISSING] not found"));
+  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, kInstalling, "Install_Type"), "EN on x") << "variables expanded";
+  // One log line per command with all five parameters; a,,b gives two.
+  EXPECT_TRUE(cd.Logged("Call Command : Type = CT_OPEN_DLG, Param1=a,Param2=b,Param3=,Param4=,Param5=\r\n"))
+      << cd.Log();
+  EXPECT_TRUE(cd.Logged("Call Command : Type = CT_DLG_BACK, Param1=,Param2=,Param3=,Param4=,Param5=\r\n"));
+  EXPECT_TRUE(cd.Logged("Call Command : Type = CT_SOMETHING_NEW, Param1=x,Param2=,Param3=,Param4=,Param5=\r\n"));
+  // MY_SECTION once (8 lines; the second run read no lines), BOTH 1 + 1, OUTER 1 + 1 + (1 + 1), the switch
+  // twice, LOOP's 16 nested calls.
+  EXPECT_EQ(Count(cd.Log(), "Call Command : "), 8u + 2 + 4 + 2 + 16) << cd.Log();
+}
+
+TEST_F(CommandEngine, AddRegAndDelRegWithTheSectionFilter) {
+  CmdCd cd("cmd_reg");
+  cd.Commands(
+      "[REG_HKLM]\r\nKEYNAME = Software\\CvCmdTest\\Reg\r\n"
+      "VALUE = REG_SZ, Path, C:\\a,b\r\n"
+      "VALUE = REG_DWORD, Count, 0x10\r\n"
+      "VALUE = reg_dword, Dec, 42\r\n"
+      "VALUE = REG_SZ, Src, $SRC_DIR$\\x\r\n"
+      "VALUE = REG_SZ\r\n"
+      "OTHER = REG_SZ, Other, 1\r\n"
+      "[REG_HKCU]\r\nROOTKEY = HKCU\r\nKEYNAME = Software\\CvCmdTest\\Reg\r\nVALUE = REG_SZ, User, x, y ,z\r\n"
+      "[REG_OS_SKIP]\r\nSUPPORTED_OS = W7, XP\r\nKEYNAME = Software\\CvCmdTest\\OsSkip\r\nVALUE = REG_SZ, X, 1\r\n"
+      "[REG_LANG_SKIP]\r\nUNSUPPORTED_LANG = FN, EN\r\nKEYNAME = Software\\CvCmdTest\\LangSkip\r\n"
+      "VALUE = REG_SZ, X, 1\r\n"
+      "[REG_LANG_OK]\r\nSUPPORTED_LANG = fn, en\r\nUNSUPPORTED_OS = W7\r\nKEYNAME = Software\\CvCmdTest\\LangOk\r\n"
+      "VALUE = REG_SZ, X, 1\r\n"
+      "[REG_NO_KEYNAME]\r\nVALUE = REG_SZ, X, 1\r\n"
+      "[DEL_VALUES]\r\nKEYNAME = Software\\CvCmdTest\\Reg\r\nVALUE = Count\r\nVALUE = Dec\r\n"
+      "[DEL_MISSING]\r\nKEYNAME = Software\\CvCmdTest\\Reg\r\nVALUE = Missing\r\n"
+      "[DEL_LANG_SKIP]\r\nSUPPORTED_LANG = GR\r\nKEYNAME = Software\\CvCmdTest\\Reg\r\nDELETE_KEY = 1\r\n"
+      "[DEL_KEY]\r\nROOTKEY = HKCU\r\nKEYNAME = Software\\CvCmdTest\\Reg\r\nDELETE_KEY = 1\r\n"
+      "[DEL_NO_KEYNAME]\r\nDELETE_KEY = 1\r\n");
+  cd.Run({"run CT_ADDREG|REG_HKLM", "run CT_ADDREG|REG_HKCU", "run CT_ADDREG|REG_OS_SKIP",
+          "run CT_ADDREG|REG_LANG_SKIP", "run CT_ADDREG|REG_LANG_OK", "run CT_ADDREG|REG_NO_KEYNAME",
+          "run CT_ADDREG|NO_SUCH_SECTION", "run CT_DELREG|DEL_VALUES", "run CT_DELREG|DEL_MISSING",
+          "run CT_DELREG|DEL_LANG_SKIP", "run CT_DELREG|DEL_KEY", "run CT_DELREG|DEL_NO_KEYNAME",
+          "run CT_DELREG|NO_SUCH_SECTION"});
+  ASSERT_TRUE(cd.Has("init=1")) << cd.OutText() << cd.Log();
+  std::vector<std::string> results = cd.Lines("result ");
+  std::vector<std::string> expected = {
+      "result CT_ADDREG 1", "result CT_ADDREG 1", "result CT_ADDREG 1", "result CT_ADDREG 1", "result CT_ADDREG 1",
+      "result CT_ADDREG 0", "result CT_ADDREG 0", "result CT_DELREG 1", "result CT_DELREG 0", "result CT_DELREG 1",
+      "result CT_DELREG 1", "result CT_DELREG 0", "result CT_DELREG 0"};
+  EXPECT_EQ(results, expected) << cd.Log();
+  const std::string reg = "Software\\CvCmdTest\\Reg";
+  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, reg, "Path"), "C:\\a,b");
+  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, reg, "Count"), "<none>") << "deleted by DEL_VALUES";
+  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, reg, "Dec"), "<none>");
+  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, reg, "Src"), cd.Path() + "\\x");
+  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, reg, "Other"), "<none>") << "only VALUE lines write";
+  EXPECT_EQ(RegValue(HKEY_CURRENT_USER, reg, "User"), "<none>") << "HKCU key deleted by DEL_KEY";
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, reg));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, reg)) << "DEL_LANG_SKIP was filtered out";
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\OsSkip"));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\LangSkip"));
+  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\LangOk", "X"), "1");
+  for (const char* line : {"Get Add registry Key Name error!", "Get Add registry section error!",
+                           "Get Delete registry Key Name error!", "Get Delete registry section error!",
+                           "Delete value fail!", "Delete Key (Software\\CvCmdTest\\Reg) "}) {
+    EXPECT_TRUE(cd.Logged(line)) << line;
+  }
+}
+
+TEST_F(CommandEngine, AddRegValuesBeforeTheyAreDeleted) {
+  // The values DEL_VALUES removes really were there: the DWORD rules on their own.
+  CmdCd cd("cmd_reg_dword");
+  cd.Commands(
+      "[REG]\r\nKEYNAME = Software\\CvCmdTest\\Dw\r\n"
+      "VALUE = REG_DWORD, Hex, 0x10\r\nVALUE = REG_DWORD, Dec, 42\r\nVALUE = REG_DWORD, Text, abc\r\n"
+      "VALUE = REG_SZ, Empty\r\n");
+  cd.Run({"run CT_ADDREG|REG"});
+  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\Dw", "Hex"), "#16");
+  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\Dw", "Dec"), "#42");
+  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\Dw", "Text"), "#0");
+  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\Dw", "Empty"), "");
+}
+
+TEST_F(CommandEngine, ProgramsStartWithAndWithoutWaiting) {
+  CmdCd cd("cmd_exe");
+  cd.Commands("[START]\r\nCT_EXE_FILE_WAIT = $SRC_DIR$\\cmdtool.exe, sleep=500 write=section.out\r\n");
+  cd.Run({"run CT_EXE_FILE_WAIT|.\\missing.exe|x", "state",
+          "run CT_EXE_FILE_NOWAIT|.\\cmdtool.exe|write=nowait.out", "run CT_EXE_FILE_WAIT|$SRC_DIR$\\cmdtool.exe|"
+          "sleep=800 write=wait.out exit=3",
+          "state", "waitmsg 0x07F8 30000 1", "state", "run CT_EXE_FILE_ACTIVE|cmdtool.exe|sleep=300 write=active.out",
+          "state", "waitmsg 0x07F8 30000 2", "state", "run CT_SET_ALTITUDE|cmdtool.exe|write=altitude.out",
+          "section START", "state", "waitmsg 0x07F8 30000 3", "state"});
+  ASSERT_TRUE(cd.Has("init=1")) << cd.OutText() << cd.Log();
+  std::vector<std::string> results = cd.Lines("result ");
+  std::vector<std::string> expected = {"result CT_EXE_FILE_WAIT 0", "result CT_EXE_FILE_NOWAIT 1",
+                                       "result CT_EXE_FILE_WAIT 1", "result CT_EXE_FILE_ACTIVE 1",
+                                       "result CT_SET_ALTITUDE 1"};
+  EXPECT_EQ(results, expected) << cd.OutText() << cd.Log();
+  EXPECT_TRUE(cd.Logged("missing.exe) file does not exist."));
+  // The wizard is disabled while the waited-for program runs and enabled by 0x07F8 once it has ended.
+  std::vector<std::string> states = cd.Lines("enabled=");
+  std::vector<std::string> expectedStates = {"enabled=1", "enabled=0", "enabled=1", "enabled=0",
+                                             "enabled=1", "enabled=0", "enabled=1"};
+  EXPECT_EQ(states, expectedStates) << cd.OutText();
+  std::vector<std::string> ends = cd.Lines("msg 0x07F8");
+  ASSERT_EQ(ends.size(), 3u) << cd.OutText();
+  EXPECT_EQ(ends[0].rfind("msg 0x07F8 1 ", 0), 0u) << ends[0];
+  EXPECT_NE(ends[0].find("wait.out"), std::string::npos) << "sent only after the program ended: " << ends[0];
+  EXPECT_EQ(ends[1].rfind("msg 0x07F8 0 ", 0), 0u) << ends[1];
+  EXPECT_NE(ends[1].find("active.out"), std::string::npos) << ends[1];
+  EXPECT_LT(cd.Index("result CT_EXE_FILE_WAIT 1"), cd.Index("msg 0x07F8 1"));
+  // The program runs in its own folder with the arguments given.
+  std::string wait = ReadFileBytes(cd.FilePath("wait.out"));
+  EXPECT_EQ(wait, "cwd=" + cd.Path() + "\nargs=sleep=800 write=wait.out exit=3\n");
+  EXPECT_NE(ends[2].find("section.out"), std::string::npos) << ends[2];
+  EXPECT_EQ(ReadFileBytes(cd.FilePath("section.out")), "cwd=" + cd.Path() + "\nargs=sleep=500 write=section.out\n");
+  EXPECT_TRUE(gui_driver::WaitUntil(
+      [&] { return GetFileAttributesA(cd.FilePath("nowait.out").c_str()) != INVALID_FILE_ATTRIBUTES; }, 20000));
+  // ALTITUDE is off: CT_SET_ALTITUDE starts nothing.
+  EXPECT_EQ(ReadFileBytes(cd.FilePath("altitude.out")), "");
+}
+
+// Cancel confirmation: the three forms, each answered both ways by clicking the message box.
+TEST_F(CommandEngine, CancelConfirmationInItsThreeForms) {
+  struct Case {
+    const char* name;
+    const char* cancelType;  // DLG_COMMON value (null: no key)
+    const char* message;     // CANCEL_DLG / CANCEL_MSG (null: none)
+    int button;              // button clicked (0: no box expected)
+    bool ends;
+    const char* text;        // start of the text shown
+  } cases[] = {
+      {"resume/exit: exit", nullptr, nullptr, IDCANCEL, true, "Setup is not complete. If you quit"},
+      {"resume/exit: resume", "RESUME_EXIT", "Quit $LANG_ABBR$?", IDRETRY, false, "Quit EN?"},
+      {"unknown type is resume/exit", "SOMETHING", nullptr, IDRETRY, false, "Setup is not complete."},
+      {"ok/cancel: yes", "ok_cancel", "Really quit?", IDYES, true, "Really quit?"},
+      {"ok/cancel: no", "OK_CANCEL", nullptr, IDNO, false, "Setup is not complete."},
+      {"null: ends without asking", "NULL", nullptr, 0, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CmdCd cd("cmd_cancel");
+    std::string config = "[DLG_COMMON]\r\n";
+    if (c.cancelType) config += std::string("CANCEL_TYPE = ") + c.cancelType + "\r\n";
+    if (c.message) config += std::string("[CANCEL_DLG]\r\nCANCEL_MSG = ") + c.message + "\r\n";
+    cd.Config(config);
+    std::string shown, caption;
+    bool clicked = false;
+    cd.Run({"run CT_DLG_CANCEL", "run CT_OPEN_DLG|AFTER"}, [&](DWORD pid) {
+      if (!c.button) return;
+      HWND box = gui_driver::WaitForWindow("#32770", nullptr, 20000, pid);
+      ASSERT_NE(box, nullptr) << "no message box";
+      caption = gui_driver::GetText(box);
+      HWND text = gui_driver::FindChild(box, 0xFFFF);
+      shown = text ? gui_driver::GetText(text) : "";
+      HWND button = gui_driver::FindChild(box, c.button);
+      ASSERT_NE(button, nullptr) << gui_driver::Describe(box);
+      clicked = gui_driver::Click(button);
+    });
+    ASSERT_TRUE(cd.Has("init=1")) << cd.OutText() << cd.Log();
+    if (c.button) {
+      EXPECT_TRUE(clicked);
+      EXPECT_EQ(caption, "Cmd Test Program");
+      EXPECT_EQ(shown.rfind(c.text, 0), 0u) << shown;
+    }
+    EXPECT_EQ(cd.Has("quit"), c.ends) << cd.OutText();
+    EXPECT_EQ(cd.Has("msg 0x07FA 0 AFTER"), !c.ends) << "the loop ends before the next command";
+    EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, kInstalling), !c.ends) << "ending deletes the installing key";
+    EXPECT_TRUE(cd.Has("cancelType=" + std::string(!c.cancelType || !_stricmp(c.cancelType, "RESUME_EXIT") ||
+                                                           !_stricmp(c.cancelType, "SOMETHING")
+                                                       ? "0"
+                                                   : !_stricmp(c.cancelType, "NULL") ? "2"
+                                                                                     : "1")));
+  }
+}
+
+TEST_F(CommandEngine, TerminateMergesTheHistoryDeletesTheInstallingKeyAndEndsTheLoop) {
+  // An installing history of this run and an installed history of an earlier one.
+  std::string installingHistory = std::string(kInstalling) + "\\InstHistory";
+  std::string installedHistory = std::string(kInstalled) + "\\InstHistory";
+  SetRegDword(HKEY_LOCAL_MACHINE, installingHistory, "NumOfFiles", 2);
+  SetRegString(HKEY_LOCAL_MACHINE, installingHistory, "File0", "C:\\new0.txt");
+  SetRegString(HKEY_LOCAL_MACHINE, installingHistory, "File1", "C:\\new1.txt");
+  SetRegDword(HKEY_LOCAL_MACHINE, installingHistory, "NumOfKeys", 1);
+  SetRegString(HKEY_LOCAL_MACHINE, installingHistory, "Key0", "HKEY_LOCAL_MACHINE\\Software\\X");
+  SetRegDword(HKEY_LOCAL_MACHINE, installedHistory, "NumOfFiles", 1);
+  SetRegString(HKEY_LOCAL_MACHINE, installedHistory, "File0", "C:\\old.txt");
+  CmdCd cd("cmd_terminate");
+  cd.Run({"run CT_APP_TERMINATE", "run CT_OPEN_DLG|NEVER"});
+  ASSERT_TRUE(cd.Has("init=1")) << cd.OutText() << cd.Log();
+  EXPECT_TRUE(cd.Has("result CT_APP_TERMINATE 1"));
+  EXPECT_TRUE(cd.Has("quit")) << cd.OutText();
+  EXPECT_FALSE(cd.Has("msg 0x07FA 0 NEVER"));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kInstalling));
+  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, installedHistory, "NumOfFiles"), "#3");
+  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, installedHistory, "File0"), "C:\\old.txt");
+  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, installedHistory, "File1"), "C:\\new0.txt");
+  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, installedHistory, "File2"), "C:\\new1.txt");
+  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, installedHistory, "Key0"), "HKEY_LOCAL_MACHINE\\Software\\X");
+}
+
+TEST_F(CommandEngine, ExeAndTerminateEndsOnlyWhenTheProgramStarted) {
+  for (bool present : {false, true}) {
+    CmdCd cd("cmd_exeterm");
+    cd.Run({std::string("run CT_EXE_AND_TERMINATE|") + (present ? "cmdtool.exe" : "none.exe") + "|write=t.out",
+            "run CT_OPEN_DLG|NEXT"});
+    ASSERT_TRUE(cd.Has("init=1")) << cd.OutText();
+    EXPECT_EQ(cd.Has("quit"), present) << cd.OutText();
+    EXPECT_EQ(cd.Has("msg 0x07FA 0 NEXT"), !present);
+    EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, kInstalling), !present);
+  }
+}
+
+// The print commands fall back to the system test page exactly when the module says -1 (or, for
+// PrintTestPage and MetaTestPage, when the module lacks the function).
+TEST_F(CommandEngine, PrintCommandsFallBackToTheSystemTestPage) {
+  struct Case {
+    const char* name;
+    const char* module;   // file copied as data\Cvdiag.dll
+    const char* control;  // probe control
+    const char* command;
+    const char* call;     // expected probe record ("" none)
+    bool fallback;
+  } cases[] = {
+      {"PrintTestPage -1", "Cvdiag.dll", "[*]\r\nPrintTestPage = -1\r\n",
+       "run CT_PRINT_TEST_PAGE|Printer A|Some text|http://x|pic.bmp",
+       "Cvdiag.dll|PrintTestPage|Printer A|Some text|http://x|<res>|pic.bmp", true},
+      {"PrintTestPage 0", "Cvdiag.dll", "", "run CT_PRINT_TEST_PAGE|Printer A|t|u|b",
+       "Cvdiag.dll|PrintTestPage|Printer A|t|u|<res>|b", false},
+      {"MetaTestPage -1", "Cvdiag.dll", "[*]\r\nMetaTestPage = -1\r\n", "run CT_PRINT_META_TEST_PAGE|Printer A|m.emf",
+       "Cvdiag.dll|MetaTestPage|Printer A|m.emf", true},
+      {"MetaTestPage 5", "Cvdiag.dll", "[*]\r\nMetaTestPage = 5\r\n", "run CT_PRINT_META_TEST_PAGE|Printer A|m.emf",
+       "Cvdiag.dll|MetaTestPage|Printer A|m.emf", false},
+      {"PrintPrnFile -1", "Cvdiag.dll", "[*]\r\nPrintPrnFile = -1\r\n", "run CT_PRINT_PRN_TEST_PAGE|Printer A|f.prn",
+       "Cvdiag.dll|PrintPrnFile|Printer A|f.prn", true},
+      {"PrintPrnFile 0", "Cvdiag.dll", "", "run CT_PRINT_PRN_TEST_PAGE|Printer A|f.prn",
+       "Cvdiag.dll|PrintPrnFile|Printer A|f.prn", false},
+      {"PrintTestPage missing", "ProbeBare.dll", "", "run CT_PRINT_TEST_PAGE|Printer A", "", true},
+      {"PrintPrnFile missing", "ProbeLegacy.dll", "", "run CT_PRINT_PRN_TEST_PAGE|Printer A|f.prn", "", false},
+      {"no printer: Default_Printer", "Cvdiag.dll", "[*]\r\nPrintTestPage = -1\r\n", "run CT_PRINT_TEST_PAGE",
+       "Cvdiag.dll|PrintTestPage||||<res>|", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CmdCd cd("cmd_print");
+    cd.Module("Cvdiag.dll", c.module);
+    cd.Control(c.control);
+    bool byDefault = strstr(c.name, "Default_Printer") != nullptr;
+    if (byDefault) SetRegString(HKEY_LOCAL_MACHINE, kInstalling, "Default_Printer", "Recorded Printer");
+    cd.Run({c.command});
+    ASSERT_TRUE(cd.Has("init=1")) << cd.OutText() << cd.Log();
+    std::string call = c.call;
+    size_t res = call.find("<res>");
+    if (res != std::string::npos) call.replace(res, 5, cd.Path() + "\\CVres.dll");
+    if (!call.empty()) {
+      EXPECT_NE(cd.Probe().find(call + "\r\n"), std::string::npos) << cd.Probe();
+    }
+    std::string printer = byDefault ? "Recorded Printer" : "Printer A";
+    EXPECT_EQ(cd.Logged("Print system test page (" + printer + ") : PrintUIEntryW"), c.fallback) << cd.Log();
+    EXPECT_EQ(Count(cd.Log(), "Print system test page"), c.fallback ? 1u : 0u);
+  }
+}
+
+TEST_F(CommandEngine, UtilityAndDiagnosisModuleCommands) {
+  CmdCd cd("cmd_util");
+  cd.Control("[*]\r\nDiagnosisEx = 1\r\n");
+  cd.Run({"run CT_START_PREVENT_PNP", "run CT_END_PREVENT_PNP", "run CT_REFRESH_SYSTEM", "run CT_RMHW_DLG",
+          "run CT_REMOVE_DEV", "run CT_DIAGNOSIS|Printer B", "run CT_DIAGNOSIS"});
+  ASSERT_TRUE(cd.Has("init=1")) << cd.OutText() << cd.Log();
+  std::string expected =
+      "Cvutil.dll|StartPreventPnP|CvCmdTestCV-1\r\n"
+      "Cvutil.dll|EndPreventPnP|CvCmdTestCV-1\r\n"
+      "Cvutil.dll|SystemRefresh|CvCmdTestCV-1|VID_1234&PID_5678\r\n"
+      "Cvutil.dll|RemoveHardwareWizardDialog\r\n"
+      "Cvutil.dll|RemoveUnknownDev|CvCmdTestCV-1|VID_1234&PID_5678\r\n"
+      "Cvdiag.dll|DiagnosisEx|CvCmdTest|Printer B|CV-1|VID_1234&PID_5678|0\r\n"
+      "Cvdiag.dll|Diagnosis|CvCmdTest|Printer B|CV-1|VID_1234&PID_5678\r\n";
+  EXPECT_EQ(cd.Probe(), expected);
+  EXPECT_TRUE(cd.Logged("Diagnose [Printer B]"));
+  EXPECT_TRUE(cd.Logged("Diagnosis fail!! (Printer Name not found)"));
+  std::vector<std::string> results = cd.Lines("result CT_DIAGNOSIS");
+  std::vector<std::string> want = {"result CT_DIAGNOSIS 1", "result CT_DIAGNOSIS 0"};
+  EXPECT_EQ(results, want);
+}
+
+TEST_F(CommandEngine, DiagnosisOfTheInstalledPrinterSkipsDiagnosisEx) {
+  struct Case {
+    const char* printer;
+    const char* control;
+    const char* calls;
+  } cases[] = {
+      // The recorded printer itself: Diagnosis only.
+      {"", "", "Cvdiag.dll|Diagnosis|CvCmdTest|Installed P|CV-1|VID_1234&PID_5678\r\n"},
+      {"installed p", "", "Cvdiag.dll|Diagnosis|CvCmdTest|installed p|CV-1|VID_1234&PID_5678\r\n"},
+      // Another printer: DiagnosisEx first, which ends the command unless it reports 1.
+      {"Other", "", "Cvdiag.dll|DiagnosisEx|CvCmdTest|Other|CV-1|VID_1234&PID_5678|0\r\n"},
+  };
+  for (const Case& c : cases) {
+    SetRegString(HKEY_LOCAL_MACHINE, kInstalling, "Default_Printer", "Installed P");
+    CmdCd cd("cmd_diag");
+    cd.Control(c.control);
+    cd.Run({std::string("run CT_DIAGNOSIS|") + c.printer});
+    EXPECT_EQ(cd.Probe(), c.calls) << c.printer;
+    EXPECT_TRUE(cd.Has("result CT_DIAGNOSIS 1")) << c.printer;
+  }
+}
+
+TEST_F(CommandEngine, SettersOfTheInstallingKeyAndTheLanguage) {
+  CmdCd cd("cmd_setters");
+  cd.File("data\\String\\Lang_GR.str", "[MESSAGES]\r\nHELLO = Hallo\r\n");
+  cd.Commands("[HELLO]\r\nCT_OPEN_DLG = @HELLO@\r\n");
+  struct Case {
+    const char* text;
+    const char* value;
+  } types[] = {{"INSTALL", "#1"}, {"uninst", "#2"}, {"reinst", "#3"}, {" Reinst ", "#3"}, {"OTHER", "#0"}};
+  for (const Case& t : types) {
+    CmdCd one("cmd_setup_type");
+    one.Run({std::string("run CT_SET_SETUP_TYPE|") + t.text});
+    EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, kInstalling, "Setup_Type"), t.value) << t.text;
+  }
+  cd.Run({"run CT_SET_INST_TYPE|Typical, really", "run CT_CHANGE_LANG|0x0407", "run CT_COMMAND|HELLO"});
+  ASSERT_TRUE(cd.Has("init=1")) << cd.OutText();
+  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, kInstalling, "Install_Type"), "Typical, really");
+  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, kInstalling, "LangAbbr"), "GR");
+  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, kInstalling, "LangCode"), "#7");
+  EXPECT_TRUE(cd.Has("msg 0x07FA 0 Hallo")) << "command sections read in the new language";
+}
+
+TEST_F(CommandEngine, RemoteInstallExportsTheKeyAndCallsTheModule) {
+  for (bool saved : {true, false}) {
+    SCOPED_TRACE(saved ? "exported" : "export fails");
+    std::string info = std::string(kInstalling) + "\\Remote_Info";
+    SetRegString(HKEY_LOCAL_MACHINE, info, "User_Name", "admin");
+    SetRegString(HKEY_LOCAL_MACHINE, info, "Password", "secret");
+    SetRegString(HKEY_LOCAL_MACHINE, info, "Domain", "WORK");
+    SetRegDword(HKEY_LOCAL_MACHINE, info, "NumOfPCs", 2);
+    SetRegString(HKEY_LOCAL_MACHINE, info, "PC_0", "127.0.0.2");
+    SetRegString(HKEY_LOCAL_MACHINE, info, "PC_1", "pc-two");
+    CmdCd cd("cmd_remote");
+    cd.Module("Cvrmtint.dll", "cmdrmtprobe.dll");
+    if (!saved) cd.Control("[*]\r\nSaveFile = 0\r\n");
+    cd.Run({"run CT_RUN_REMOTE_INSTALL", "waitremote"});
+    ASSERT_TRUE(cd.Has("init=1")) << cd.OutText();
+    std::string reg = cd.Path() + "\\tmp\\RtReg.reg";
+    std::string lines = "Cvutil.dll|SaveFile|" + reg + "|" + kInstalling + "|0\r\n";
+    if (saved) {
+      lines += "Cvrmtint.dll|DoRemoteInstall|1|127.0.0.2;pc-two|2|admin|secret|WORK|Setup.exe /Remote|" + reg + "|" +
+               cd.Path() + "\r\n";
+    }
+    EXPECT_EQ(cd.Probe(), lines);
+    EXPECT_TRUE(cd.Has(std::string("result CT_RUN_REMOTE_INSTALL ") + (saved ? "1" : "0")));
+    EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, kInstalling), !saved) << "the installing key goes after the export";
+    EXPECT_FALSE(cd.Logged("secret")) << "the password stays out of the log";
+    DeleteTree(HKEY_LOCAL_MACHINE, kVendorKey);
+  }
+}
+
+TEST_F(CommandEngine, CommandsOfLaterEnginesFailWithALogLine) {
+  const char* types[] = {"CT_COPY_FILE",          "CT_DELETE_FILE", "CT_WRITE_ITEM_INFO",
+                         "CT_INSTALL_UPDATE",     "CT_DELETE_ALL",  "CT_FIND_LOCAL_PRINTER",
+                         "CT_CHECK_ITEM",         "CT_OPEN_TEST_PAGE", "CT_OPEN_WIRELESS"};
+  std::vector<std::string> script;
+  for (const char* t : types) script.push_back(std::string("run ") + t + "|X|Y");
+  script.push_back("run CT_RUNDLL");
+  script.push_back("run CT_VIEW_LICESNE");
+  CmdCd cd("cmd_later");
+  cd.Run(script);
+  ASSERT_TRUE(cd.Has("init=1")) << cd.OutText();
+  for (const char* t : types) {
+    EXPECT_TRUE(cd.Has(std::string("result ") + t + " 0")) << t;
+    EXPECT_TRUE(cd.Logged(std::string(t) + " : the ")) << t;
+  }
+  EXPECT_TRUE(cd.Has("result CT_RUNDLL 1"));
+  EXPECT_TRUE(cd.Has("result CT_VIEW_LICESNE 1"));
+}
+
+TEST_F(CommandEngine, ManualOpensThroughTheOpenerProgram) {
+  CmdCd cd("cmd_manual");
+  cd.File("data\\manual.pdf", "%PDF");
+  cd.Run({"run CT_OPEN_MANUAL|.\\data\\manual.pdf|$LANG_ABBR$", "run CT_OPEN_MANUAL|.\\data\\none.pdf|x"});
+  ASSERT_TRUE(cd.Has("init=1")) << cd.OutText();
+  EXPECT_TRUE(cd.Has("result CT_OPEN_MANUAL 1")) << cd.OutText() << cd.Log();
+  EXPECT_TRUE(cd.Has("result CT_OPEN_MANUAL 0"));
+  EXPECT_TRUE(cd.Logged("none.pdf) file does not exist."));
+  // The opener (the helper program) was started with "/T <manual> <p2>"; it writes nothing, so the
+  // started program is seen in the log.
+  EXPECT_TRUE(cd.Logged("Call Command : Type = CT_OPEN_MANUAL, Param1=.\\data\\manual.pdf,Param2=$LANG_ABBR$"));
+}
+
+TEST_F(CommandEngine, SilentRunStartsProgramsWithoutAWizard) {
+  CmdCd cd("cmd_silent");
+  cd.Run({"nowizard", "run CT_OPEN_DLG|PAGE", "run CT_EXE_FILE_WAIT|cmdtool.exe|write=silent.out",
+          "run CT_APP_TERMINATE"});
+  ASSERT_TRUE(cd.Has("init=1")) << cd.OutText();
+  EXPECT_TRUE(cd.Has("result CT_OPEN_DLG 0")) << "no wizard to navigate";
+  EXPECT_TRUE(cd.Has("result CT_EXE_FILE_WAIT 1"));
+  EXPECT_TRUE(cd.Lines("msg ").empty());
+  EXPECT_TRUE(gui_driver::WaitUntil(
+      [&] { return GetFileAttributesA(cd.FilePath("silent.out").c_str()) != INVALID_FILE_ATTRIBUTES; }, 20000));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kInstalling));
+}
+
+}  // namespace
