@@ -53,7 +53,7 @@ int CWizard::PageType(const char* sectionName) {
   return -1;
 }
 
-CWizard::CWizard() = default;
+CWizard::CWizard() : commands_(nullptr, this) {}
 
 CWizard::~CWizard() {
   if (Env().WizardWindow() == hwnd()) Env().SetWizardWindow(nullptr);
@@ -89,6 +89,7 @@ int CWizard::Create(const char* programName) {
   Env().SetWizardWindow(hwnd());
   Buffer b = NewBuffer();
   if (Config().GetString("DLG_COMMON", "CANCEL_TYPE", b.get(), true)) bounded::Copy(cancelType_, b.get());
+  commands_.Prepare();
   Env().onLanguageRefresh = [this] { RefreshPages(); };
   Env().onLanguageRebuild = [this] {
     ShowWindow(hwnd(), SW_HIDE);
@@ -152,13 +153,54 @@ bool CWizard::AddDialogs(const char* listSection, HWND progress) {
   return true;
 }
 
+CMyDialog* CWizard::NewPage(const char* sectionName) {
+  int type = PageType(sectionName);
+  if (type < 0) return nullptr;
+  return Factories()[type] ? Factories()[type](hwnd()) : new CNormalPage(hwnd());
+}
+
+int CWizard::Execute(COMMAND_RECORD& record) {
+  if (executor_) return executor_->Execute(record);
+  return commands_.Execute(&record) ? 1 : 0;
+}
+
+int CWizard::DoModal(const char* section) {
+  char best[CProfileReader::kSectionNameSize] = {};
+  if (!section || !Config().FindBestSection(section, best)) return -1;
+  std::unique_ptr<CMyDialog> dlg(NewPage(best));
+  if (!dlg) dlg.reset(new CNormalPage(hwnd()));
+  dlg->SetConfig(best);
+  return static_cast<int>(dlg->DoModal());
+}
+
+int CWizard::ShowMessage(const char* text, const char* caption, UINT type) {
+  CMyMessageBox box(hwnd());
+  if (!box.Setup(text, caption, type)) return 2;
+  return static_cast<int>(box.Show());
+}
+
+void CWizard::EnableWizard(bool enable) {
+  EnableWindow(hwnd(), enable);
+  if (background_ && ::IsWindow(background_)) EnableWindow(background_, enable);
+}
+
+void CWizard::EndMessageLoop() { PostQuitMessage(0); }
+
+bool CWizard::ToggleObject(const char* objectName) {
+  CMyDialog* page = CurrentPage();
+  if (!page) return false;
+  bool found = false;
+  for (int k = 0; k < 8; ++k) found = page->GetSkin().List(static_cast<ObjKind>(k)).ToggleByName(objectName) || found;
+  return found;
+}
+
 int CWizard::AddDialog(const char* sectionName) {
   int type = PageType(sectionName);
   if (type < 0) {
     AppLog().Write("%s Section is invalid dialog section", sectionName ? sectionName : "");
     return -1;
   }
-  std::unique_ptr<CMyDialog> page(Factories()[type] ? Factories()[type](hwnd()) : new CNormalPage(hwnd()));
+  std::unique_ptr<CMyDialog> page(NewPage(sectionName));
   if (page && page->SetConfig(sectionName) && page->CreatePage(hwnd())) {
     ShowWindow(page->hwnd(), SW_HIDE);
     EnableWindow(page->hwnd(), FALSE);
@@ -249,7 +291,7 @@ int CWizard::PostCommand(const char* type, const char* p1, const char* p2, const
                          const char* p5) {
   std::unique_ptr<COMMAND_RECORD> r(new COMMAND_RECORD);
   SetCommand(r.get(), type, p1, p2, p3, p4, p5);
-  return executor_ ? executor_->Execute(*r) : 0;
+  return Execute(*r);
 }
 
 void CWizard::RunStartCommand() {
@@ -309,7 +351,7 @@ void CWizard::Start() {
       bounded::Copy(r->Field(i), COMMAND_RECORD::kFieldSize, b.get());
   }
   if (!r->CMD_TYPE[0]) SetCommand(r.get(), "CT_OPEN_DLG");
-  if (executor_) executor_->Execute(*r);
+  Execute(*r);
 }
 
 LRESULT CWizard::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -319,7 +361,7 @@ LRESULT CWizard::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       if (!shared) return 0;
       std::unique_ptr<COMMAND_RECORD> copy(new COMMAND_RECORD(*shared));
       ClearCommand(shared);
-      return executor_ ? executor_->Execute(*copy) : 0;
+      return Execute(*copy);
     }
     case WM_CANCEL_REQUEST:
       PostCommand("CT_DLG_CANCEL");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/cmd_operator.h"
 #include "commands/command_record.h"
 #include "ui/window.h"
 #include "wizard/my_dialog.h"
@@ -33,7 +34,7 @@ class CNavigationExecutor : public ICommandExecutor {
   char page_[COMMAND_RECORD::kFieldSize] = {};  // the one page-name slot that WM_NAVIGATE points to
 };
 
-class CWizard : public ui::Window {
+class CWizard : public ui::Window, public ICommandHost {
  public:
   // Page types in the order their names are tested; each maps a section-name text to a page class.
   static constexpr int kPageTypes = 16;
@@ -66,8 +67,17 @@ class CWizard : public ui::Window {
   // After a language change: every page refreshes, then the current page is shown again.
   void RefreshPages();
 
-  // The command engine (not owned); null: commands are dropped.
+  // Another engine in place of the embedded command engine (not owned; tests observe commands through
+  // it); null: the embedded engine.
   void SetCommandExecutor(ICommandExecutor* executor) { executor_ = executor; }
+  CCmdOperator& Commands() { return commands_; }
+
+  // ICommandHost: what the command engine asks of the wizard.
+  int DoModal(const char* section) override;
+  int ShowMessage(const char* text, const char* caption, UINT type) override;
+  void EnableWizard(bool enable) override;
+  void EndMessageLoop() override;
+  bool ToggleObject(const char* objectName) override;
   void SetBackground(HWND background) { background_ = background; }
   // Installed-items test of uninstall runs (the item set): true while installed items remain.
   void SetInstalledItemsRemain(std::function<bool()> test) { itemsRemain_ = std::move(test); }
@@ -91,6 +101,9 @@ class CWizard : public ui::Window {
   void Start();
   void RunSectionCommand(const char* key, const char* inst, const char* uninst, const char* reinst);
   void Progress(WPARAM wp, LPARAM lp);
+  int Execute(COMMAND_RECORD& record);
+  // A page object for the section's page type (null when the name is no page).
+  CMyDialog* NewPage(const char* sectionName);
 
   char className_[MAX_PATH] = {};
   char startSection_[MAX_PATH] = {};
@@ -99,6 +112,7 @@ class CWizard : public ui::Window {
   int current_ = -1;
   bool closingBlocked_ = false;
   bool forceLayout_ = false;
+  CCmdOperator commands_;
   ICommandExecutor* executor_ = nullptr;
   HWND progress_ = nullptr;
   HWND background_ = nullptr;

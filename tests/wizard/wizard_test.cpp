@@ -562,6 +562,46 @@ TEST_F(WizardTest, EndOfWaitEnablesTheWizard) {
   ASSERT_TRUE(Pump([&] { return IsWindowEnabled(wizard.hwnd()) != FALSE; }));
 }
 
+TEST_F(WizardTest, EmbeddedCommandEngineNavigatesTogglesAndAsksBeforeCancel) {
+  wizard.SetCommandExecutor(nullptr);
+  ASSERT_TRUE(wizard.InitDialogs("INSTALL_START_INFO", nullptr));
+  EXPECT_EQ(wizard.PostCommand("CT_OPEN_DLG", "NORMAL.SECOND - 3"), 1);
+  ASSERT_EQ(wizard.CurrentIndex(), 1);
+  EXPECT_EQ(Trace(1)->lastParameter, "3");
+  EXPECT_EQ(wizard.PostCommand("CT_DLG_BACK"), 1);
+  ASSERT_EQ(wizard.CurrentIndex(), 0);
+
+  HWND hello = wizard.Page(0)->GetSkin().List(ObjKind::Static).at(0).control->hwnd();
+  ASSERT_TRUE(IsWindowVisible(hello));
+  EXPECT_EQ(wizard.PostCommand("CT_SHOW_TOGGLE", "static.hello"), 1);
+  EXPECT_FALSE(IsWindowVisible(hello));
+  EXPECT_EQ(wizard.PostCommand("CT_SHOW_TOGGLE", "STATIC.HELLO"), 1);
+  EXPECT_TRUE(IsWindowVisible(hello));
+  EXPECT_EQ(wizard.PostCommand("CT_SHOW_TOGGLE", "STATIC.NONE"), 0);
+
+  // A close request becomes CT_DLG_CANCEL; with CANCEL_TYPE RESUME_EXIT the program's message box asks,
+  // and Resume keeps the wizard.
+  std::string okText;
+  std::thread t([&] {
+    HWND box = gui_driver::WaitForWindow(nullptr, "Wiz Test", 10000, GetCurrentProcessId(), false);
+    for (int i = 0; i < 500 && box && !gui_driver::FindChild(box, CMyMessageBox::kOk); ++i) {
+      Sleep(20);
+      box = gui_driver::FindTopWindow(nullptr, "Wiz Test", GetCurrentProcessId(), true);
+    }
+    if (!box) return;
+    HWND ok = gui_driver::FindChild(box, CMyMessageBox::kOk);
+    gui_driver::WaitUntil([&] { return IsWindowVisible(box) != FALSE; }, 5000);
+    okText = gui_driver::GetText(ok);
+    gui_driver::PostClick(ok);
+  });
+  SendMessageA(wizard.hwnd(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(Pump([&] { return !okText.empty(); }, 15000));
+  t.join();
+  EXPECT_EQ(okText, "Resume");
+  Settle();
+  EXPECT_TRUE(IsWindowVisible(wizard.hwnd()));
+}
+
 // ---- dialog keys ----
 
 TEST_F(WizardTest, BaseOnIsOneLevelDeepForDialogKeys) {
