@@ -49,16 +49,17 @@ class LauncherFolder {
   ScratchDir dir_;
 };
 
-// A top-level window whose class name and title are both the given name; records WM_COMMAND.
+// A top-level window with the given class name and title (both name unless title is given); records
+// WM_COMMAND.
 class CallerWindow {
  public:
-  explicit CallerWindow(const std::string& name) : name_(name) {
+  explicit CallerWindow(const std::string& name, const std::string& title = "") : name_(name) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = Proc;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = name_.c_str();
     RegisterClassA(&wc);
-    hwnd_ = CreateWindowExA(0, name_.c_str(), name_.c_str(), WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
+    hwnd_ = CreateWindowExA(0, name_.c_str(), title.empty() ? name_.c_str() : title.c_str(), WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
                             wc.hInstance, nullptr);
     SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
@@ -176,10 +177,38 @@ class PortKeys {
   std::vector<std::string> monitors_;
 };
 
-// A printer in Wine's spooler on port LPT1:, with a driver made of Wine's PostScript driver.
+// A port of the Local Port monitor, added and deleted through its XcvData interface.
+class LocalPort {
+ public:
+  explicit LocalPort(const wchar_t* name) : name_(name) { added_ = Xcv(L"AddPort") == ERROR_SUCCESS; }
+  ~LocalPort() {
+    if (added_) Xcv(L"DeletePort");
+  }
+
+ private:
+  DWORD Xcv(const wchar_t* command) {
+    typedef BOOL(WINAPI * XcvDataWFn)(HANDLE, LPCWSTR, PBYTE, DWORD, PBYTE, DWORD, PDWORD, PDWORD);
+    auto xcv = reinterpret_cast<XcvDataWFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("winspool.drv"), "XcvDataW")));
+    HANDLE h;
+    PRINTER_DEFAULTSA access{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+    if (!xcv || !OpenPrinterA(const_cast<char*>(",XcvMonitor Local Port"), &h, &access)) return ERROR_INVALID_FUNCTION;
+    DWORD needed = 0, status = ERROR_INVALID_FUNCTION;
+    std::wstring data = name_;
+    if (!xcv(h, command, reinterpret_cast<BYTE*>(&data[0]), static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)),
+             nullptr, 0, &needed, &status))
+      status = GetLastError();
+    ClosePrinter(h);
+    return status;
+  }
+  std::wstring name_;
+  bool added_ = false;
+};
+
+// A printer in Wine's spooler on port USB001, with a driver made of Wine's PostScript driver.
 class TestPrinter {
  public:
-  explicit TestPrinter(const char* name) : name_(name) {
+  explicit TestPrinter(const char* name) : port_(L"USB001"), name_(name) {
     char tmp[MAX_PATH];
     GetTempPathA(sizeof tmp, tmp);
     std::string ppd = std::string(tmp) + "launcher_test.ppd";
@@ -198,7 +227,7 @@ class TestPrinter {
     EXPECT_TRUE(AddPrinterDriverExA(nullptr, 3, reinterpret_cast<BYTE*>(&di), APD_COPY_NEW_FILES));
     PRINTER_INFO_2A pi{};
     pi.pPrinterName = const_cast<char*>(name_.c_str());
-    pi.pPortName = const_cast<char*>("LPT1:");
+    pi.pPortName = const_cast<char*>("USB001");
     pi.pDriverName = di.pName;
     pi.pPrintProcessor = const_cast<char*>("WinPrint");
     pi.pDatatype = const_cast<char*>("RAW");
@@ -218,6 +247,7 @@ class TestPrinter {
 
  private:
   static constexpr const char* kDriver = "Launcher Test Driver";
+  LocalPort port_;
   std::string name_;
 };
 
@@ -236,12 +266,14 @@ struct RunSpec {
   const char* usbAnswer = nullptr;  // USBIO_TEST_ANSWER (null: unset)
   bool usbSeam = true;
   bool snmpLibrary = true;  // CvnSNMPR.dll beside the program
+  int callerMismatch = 0;    // 1: the window's title, 2: its class differs from the name on the command line
 };
 
 Outcome RunLauncher(const RunSpec& spec) {
   static int serial = 0;
   std::string caller = "LauncherCaller" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial);
-  CallerWindow window(caller);
+  CallerWindow window(spec.callerMismatch == 2 ? caller + "X" : caller,
+                      spec.callerMismatch == 1 ? caller + "X" : spec.callerMismatch == 2 ? caller : "");
   EXPECT_TRUE(window.created());
   LauncherFolder folder(spec.modules, spec.snmpLibrary);
   EnvVars env;
@@ -414,12 +446,16 @@ TEST_F(LauncherNetwork, SerialNumberReachesTheSuppliesModule) {
 }
 
 TEST_F(LauncherNetwork, FewerThanFiveFieldsSendTheCommand) {
-  RunSpec spec;
-  spec.args = ",CV-1000,SUPP-42";
-  Outcome o = RunLauncher(spec);
-  EXPECT_EQ(0, o.exitCode);
-  EXPECT_EQ(kCommand1046, o.commands);
-  EXPECT_EQ("", o.supplies);
+  // Only a window whose class and title both equal the name gets it.
+  for (int mismatch : {0, 1, 2}) {
+    RunSpec spec;
+    spec.args = ",CV-1000,SUPP-42";
+    spec.callerMismatch = mismatch;
+    Outcome o = RunLauncher(spec);
+    EXPECT_EQ(0, o.exitCode) << mismatch;
+    EXPECT_EQ(mismatch ? kNoCommand : kCommand1046, o.commands) << mismatch;
+    EXPECT_EQ("", o.supplies);
+  }
 }
 
 TEST(LauncherNetworkAgents, CommunityFromThePortKeys) {
@@ -526,7 +562,7 @@ TEST(LauncherUsb, PrinterThatDoesNotExistEndsQuietly) {
 
 TEST(LauncherUsb, SerialNumberFromTheDevice) {
   TestPrinter printer("Launcher USB Printer");
-  const std::string getHandle = "GetUSBHandle model=CV-1000 port=LPT1:\r\n";
+  const std::string getHandle = "GetUSBHandle model=CV-1000 port=USB001\r\n";
   const std::string ioctl = "DeviceIoControl code=0x0022003C in=03 00 00 out=128\r\n";
   struct Case {
     const char* name;
