@@ -329,7 +329,7 @@ Status DecodeMessage(const uint8_t* data, size_t size, Message* out) {
   Bytes pdu;
   if ((s = m.Next(&pduType, &pdu)) != Status::kOk) return s;
   if (!m.empty()) return Status::kTrailing;
-  // Context-specific constructed PDUs; the v1 trap (0xA4) has another layout and is not decoded here.
+  // PDUs are constructed context-class tags; the v1 trap (0xA4) has another layout and is not decoded here.
   if ((pduType & 0xE0) != 0xA0 || pduType == 0xA4 || pduType > kReport) return Status::kBadTag;
   out->pduType = pduType;
 

@@ -94,7 +94,7 @@ size_t EncodeMessage(uint8_t pduType, int version, const char* community, int32_
                      int32_t errorIndex, const VarBindView* binds, size_t count, uint8_t* buf, size_t size);
 
 // Decodes one whole SNMP v1/v2c message (any PDU type except the v1 trap). On kOk every field of out is
-// set and its slices point into data; on failure out is unspecified.
+// set and its slices point into data; on failure the contents of out are undefined.
 Status DecodeMessage(const uint8_t* data, size_t size, Message* out);
 
 // Reads an INTEGER-like contents (INTEGER, Counter32, Gauge32, TimeTicks, Counter64): two's complement
