@@ -90,10 +90,12 @@ void CSetupApp::MessageBoxProgram(const char* text, UINT type) {
 }
 
 bool CSetupApp::InitInstance(const char* commandLine) {
-  // 1. Controls used by the pages.
+  // 1. Controls used by the pages; the wizard object (its window comes later).
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_INTERNET_CLASSES};
   InitCommonControlsEx(&icc);
   LoadLibraryA("riched20.dll");
+  m_wizard = std::make_unique<CWizard>();
+  m_wizard->SetCommandExecutor(&m_executor);
 
   // 2. The environment.
   if (!m_env.InitEnvironment()) {
@@ -339,11 +341,7 @@ bool CSetupApp::SilentUninstall() {
   return m_commands.Execute("CT_DELETE_ALL");
 }
 
-void CSetupApp::RunEndCommand() {
-  // The end command of the finish page, without the page: the configured FIXED_END of the start section's
-  // finish page is read by the wizard; silent runs end with the termination command.
-  m_commands.Execute("CT_APP_TERMINATE");
-}
+void CSetupApp::RunEndCommand() { m_wizard->RunEndCommand(); }
 
 // Item engine steps -------------------------------------------------------------------------------------
 
@@ -368,9 +366,82 @@ bool CSetupApp::InstallSelectedItems(const char* verb) {
 // Interactive run
 
 bool CSetupApp::InitInteractive() {
-  m_log.Write("The installer initializing fail");
-  m_mutex.reset();
-  return false;
+  // 8. The wizard window.
+  int created = m_wizard->Create(m_env.ProgramName());
+  if (created != 2) {
+    m_log.Write(created == 1 ? "The installer is already running" : "The installer initializing fail");
+    m_mutex.reset();
+    return false;
+  }
+  m_env.SetWizardWindow(m_wizard->hwnd());
+  // 9. The backdrop, when the configure file names one.
+  m_background = std::make_unique<CBackgroundDlg>();
+  m_background->SetWizard(m_wizard->hwnd());
+  if (!m_background->Start()) m_background.reset();
+  else m_wizard->SetBackground(m_background->hwnd());
+  // 10. Items, start section and pages.
+  if (!InitWizard()) return false;
+  // 11. Keep the Windows hardware wizard away while installing.
+  int type = 0, family = 0;
+  bool oldWindows = GetOsType(&type, &family) && (type == OS_WIN95 || type == OS_WIN95_OSR2 || family == OS_FAMILY_NT4);
+  if (m_env.Options().deviceInstall && m_mode == kModeInstall && !oldWindows)
+    m_compressPnp.Start(m_env.Modules(), "Create Compress PnP Thread error!!");
+  // 12. Ready: the message loop runs.
+  ui::SetMainWindow(m_wizard->hwnd());
+  WriteInstallInfo(true);
+  m_initialised = true;
+  if (m_background) InvalidateRect(m_background->hwnd(), nullptr, TRUE);
+  return true;
+}
+
+bool CSetupApp::InitWizard() {
+  if (!LoadItems() && !m_env.Options().mainOnly) {
+    m_log.Write("Initialize installed item information fail");
+    return false;
+  }
+  int mode = SelectStartSection(m_mode);
+  if (mode == kModeNone) {
+    char text[512];
+    MessageBoxProgram(SystemErrorText(ERROR_INVALID_PARAMETER, text, sizeof text), MB_OK | MB_ICONSTOP);
+    m_log.Write("Invalid Parameter");
+    return false;
+  }
+  if (!m_wizard->InitDialogs(m_startSection, nullptr)) {
+    char text[512];
+    MessageBoxProgram(SystemErrorText(ERROR_INVALID_PARAMETER, text, sizeof text), MB_OK | MB_ICONSTOP);
+    m_log.Write("Init Wizard fail!! [%s]", m_startSection);
+    return false;
+  }
+  if (m_mode == kModeInstall) RunPreInstallerWorker();
+  if (m_background) SetWindowPos(m_background->hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  return true;
+}
+
+namespace {
+struct PreInstallerWork {
+  CSetupApp* app;
+  HWND window;
+  volatile LONG done;
+};
+DWORD WINAPI PreInstallerThread(void* p) {
+  auto* w = static_cast<PreInstallerWork*>(p);
+  w->app->RunPreInstaller(w->window);
+  InterlockedExchange(&w->done, 1);
+  return 0;
+}
+}  // namespace
+
+void CSetupApp::RunPreInstallerWorker() {
+  PreInstallerWork work{this, m_wizard ? m_wizard->hwnd() : nullptr, 0};
+  base::ScopedHandle thread(CreateThread(nullptr, 0, PreInstallerThread, &work, 0, nullptr));
+  if (!thread.valid()) {
+    RunPreInstaller(work.window);
+    return;
+  }
+  // The user-interface thread keeps dispatching messages, looking at the worker every 100 ms.
+  ui::MessageLoop loop;
+  loop.RunUntil([](void* c) { return static_cast<PreInstallerWork*>(c)->done != 0; }, &work, 100);
+  WaitForSingleObject(thread.get(), INFINITE);
 }
 
 bool CSetupApp::OnIdle(LONG count) {
@@ -385,6 +456,9 @@ bool CSetupApp::OnIdle(LONG count) {
 
 int CSetupApp::ExitInstance() {
   m_log.Write("End of installation");
+  if (m_wizard && m_wizard->hwnd()) DestroyWindow(m_wizard->hwnd());
+  m_env.SetWizardWindow(nullptr);
+  if (m_background && m_background->hwnd()) DestroyWindow(m_background->hwnd());
   m_mutex.reset();
   if (m_env.Options().deviceInstall) {
     m_compressPnp.Stop();

@@ -10,6 +10,7 @@
 #include "env/environment.h"
 #include "log/log.h"
 #include "ui/message_loop.h"
+#include "wizard/wizard.h"
 
 // Run modes (also the values of Setup_Type).
 enum RunMode : int {
@@ -70,6 +71,7 @@ class CSetupApp : public ui::IdleHandler {
   int Run(const char* commandLine);
 
   CLog& Log() { return m_log; }
+  CWizard* Wizard() { return m_wizard.get(); }
   CEnvironment& Environment() { return m_env; }
   CCmdOperator& Commands() { return m_commands; }
   int Mode() const { return m_mode; }
@@ -87,6 +89,9 @@ class CSetupApp : public ui::IdleHandler {
   bool SilentUninstall();
   void RunEndCommand();
   bool InitInteractive();
+  bool InitWizard();
+  // Calls the pre-installer on a worker thread while this thread keeps dispatching messages.
+  void RunPreInstallerWorker();
   // Message text key of section SYSTEM_REQUIREMENT (data file, expanded) into out; false when absent.
   bool RequirementMessage(const char* key, char* out, size_t size);
   void MessageBoxProgram(const char* text, UINT type);
@@ -99,9 +104,22 @@ class CSetupApp : public ui::IdleHandler {
   bool ItemsInstalled();
   bool InstallSelectedItems(const char* verb);
 
+  // The wizard's command entry: every record goes to the command engine.
+  class Executor : public ICommandExecutor {
+   public:
+    explicit Executor(CCmdOperator& commands) : m_commands(commands) {}
+    int Execute(COMMAND_RECORD& record) override { return m_commands.Execute(&record) ? 1 : 0; }
+
+   private:
+    CCmdOperator& m_commands;
+  };
+
   CLog m_log;
   CEnvironment m_env;
   CCmdOperator m_commands;
+  Executor m_executor{m_commands};
+  std::unique_ptr<CWizard> m_wizard;
+  std::unique_ptr<CBackgroundDlg> m_background;
   base::ScopedHandle m_mutex;
   int m_mode = kModeInstall;
   char m_startSection[MAX_PATH] = {};

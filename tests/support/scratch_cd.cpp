@@ -28,8 +28,7 @@ std::map<std::string, std::string> ScratchCd::Run(const std::vector<std::string>
   return RunLine(line, version, exe);
 }
 
-std::map<std::string, std::string> ScratchCd::RunLine(const std::string& line, const std::string& version,
-                                                      const std::string& exe) {
+void ScratchCd::WriteFiles(const std::string& exe) {
   for (const auto& f : files_) {
     std::string path = dir_.File(f.first);
     for (size_t i = dir_.path().size() + 1; i < path.size(); ++i)
@@ -38,6 +37,11 @@ std::map<std::string, std::string> ScratchCd::RunLine(const std::string& line, c
   }
   if (!noData_) WriteFileBytes(dir_.File(exe + ".dat"), data_);
   CopyFromBin(host_, exe + ".exe");
+}
+
+std::map<std::string, std::string> ScratchCd::RunLine(const std::string& line, const std::string& version,
+                                                      const std::string& exe) {
+  WriteFiles(exe);
   std::string appKey = "Software\\Wine\\AppDefaults\\" + exe + ".exe";
   if (!version.empty()) {
     HKEY key;

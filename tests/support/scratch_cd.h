@@ -21,6 +21,8 @@ class ScratchCd {
   void File(const std::string& name, const std::string& text) { files_[name] = text; }
   void Remove(const std::string& name) { files_.erase(name); }
   void NoDataFile() { noData_ = true; }
+  // Writes the files and the data file (<exe>.dat) and copies the host in as <exe>.exe, without running it.
+  void WriteFiles(const std::string& exe = "Setup");
   // Copies a file of the build's bin folder into the CD (relative name).
   bool CopyFromBin(const std::string& binName, const std::string& cdName);
 
