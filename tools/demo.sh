@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # make demo: runs the sample product under Wine and shows what it did.
+#   demo.sh BUILD_DIR [GUI]   GUI=1 also runs the wizard on a virtual display with a picture of each page.
 set -euo pipefail
 bld=${1:-build/win}; gui=${2:-0}
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,16 +16,37 @@ mkdir -p "$cd/data/Setup/Bin" && cp "$bld/bin/cvwsp.dll" "$cd/data/Setup/Bin/"
 cp "$bld/bin/CVres.dll" "$cd/"
 marker=$(mktemp)
 trap 'rm -f "$marker"' EXIT
-echo "== running Setup.exe from the sample CD ($cd)"
+
+# The log is in the Windows temporary folder of the prefix: show the one a run wrote.
+show_log() {
+  local temp log
+  temp=$(find "$WINE_ROOT/pfx64/drive_c/users" -maxdepth 3 -type d -iname temp | head -n 1)
+  log=$(find "$temp" -maxdepth 1 -name 'Setup.exe*.log' -newer "$marker" | sort | tail -n 1)
+  if [ -n "$log" ]; then
+    echo "== log written by the run: $log"
+    tr -d '\r' <"$log"
+  else
+    echo "== no log found in $temp"
+  fi
+}
+
+echo "== silent install of the sample: Setup.exe /S (from $cd)"
 rc=0
-"$here/tools/winerun" "$cd/Setup.exe" || rc=$?
+"$here/tools/winerun" "$cd/Setup.exe" /S || rc=$?
 echo "== Setup.exe ended with exit code $rc"
-# The log is in the Windows temporary folder of the prefix; show the one this run wrote.
-temp=$(find "$WINE_ROOT/pfx64/drive_c/users" -maxdepth 3 -type d -iname temp | head -n 1)
-log=$(find "$temp" -maxdepth 1 -name 'Setup.exe*.log' -newer "$marker" | head -n 1)
-if [ -n "$log" ]; then
-  echo "== log written by the run: $log"
-  tr -d '\r' <"$log"
-else
-  echo "== no log found in $temp"
+show_log
+echo "== registry records of the product (32-bit view)"
+"$here/tools/winerun" reg query 'HKLM\Software\Wow6432Node\Corvane' /s 2>/dev/null | tr -d '\r' || echo "(none)"
+
+if [ "$gui" = 1 ]; then
+  out=$bld/test-out/demo
+  mkdir -p "$out"
+  touch "$marker"
+  echo "== interactive run of the sample on a virtual display; pictures in $out"
+  "$here/tools/xvfb" start "$bld/demo-display"
+  export DISPLAY=$(cat "$bld/demo-display/xvfb.display")
+  "$here/tools/winerun" "$bld/bin/wizard_tour.exe" "Z:${cd//\//\\}\\Setup.exe" "$out" || echo "(the tour reported a problem)"
+  "$here/tools/xvfb" stop "$bld/demo-display"
+  show_log
+  ls "$out"
 fi
