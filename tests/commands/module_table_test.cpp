@@ -102,24 +102,7 @@ struct TestHost : IModuleHost {
   }
 };
 
-// Temporary folder pointed at a scratch folder while the log file is created there.
-class TempFolder {
- public:
-  explicit TempFolder(const std::string& dir) {
-    GetEnvironmentVariableA("TMP", oldTmp_, sizeof oldTmp_);
-    GetEnvironmentVariableA("TEMP", oldTemp_, sizeof oldTemp_);
-    SetEnvironmentVariableA("TMP", dir.c_str());
-    SetEnvironmentVariableA("TEMP", dir.c_str());
-  }
-  ~TempFolder() {
-    SetEnvironmentVariableA("TMP", oldTmp_);
-    SetEnvironmentVariableA("TEMP", oldTemp_);
-  }
-
- private:
-  char oldTmp_[MAX_PATH] = {};
-  char oldTemp_[MAX_PATH] = {};
-};
+using testing_support::TempFolder;
 
 std::string BinDir() { return testing_support::WinPath(testing_support::Env("TEST_BIN_DIR")); }
 

@@ -14,24 +14,7 @@ using testing_support::ScratchDir;
 
 namespace {
 
-// Points the temporary folder (TMP/TEMP) at a scratch folder for the lifetime of the object.
-class TempFolder {
- public:
-  explicit TempFolder(const std::string& dir) {
-    GetEnvironmentVariableA("TMP", oldTmp_, sizeof oldTmp_);
-    GetEnvironmentVariableA("TEMP", oldTemp_, sizeof oldTemp_);
-    SetEnvironmentVariableA("TMP", dir.c_str());
-    SetEnvironmentVariableA("TEMP", dir.c_str());
-  }
-  ~TempFolder() {
-    SetEnvironmentVariableA("TMP", oldTmp_);
-    SetEnvironmentVariableA("TEMP", oldTemp_);
-  }
-
- private:
-  char oldTmp_[MAX_PATH] = {};
-  char oldTemp_[MAX_PATH] = {};
-};
+using testing_support::TempFolder;
 
 std::string ExeBaseName() {
   char module[MAX_PATH];

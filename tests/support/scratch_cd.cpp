@@ -53,14 +53,10 @@ std::map<std::string, std::string> ScratchCd::RunLine(const std::string& line, c
   // The host's log goes to the CD's own temporary folder (inherited through TMP/TEMP).
   std::string tmp = dir_.File("tmp");
   CreateDirectoryA(tmp.c_str(), nullptr);
-  char oldTmp[MAX_PATH] = {}, oldTemp[MAX_PATH] = {};
-  GetEnvironmentVariableA("TMP", oldTmp, sizeof oldTmp);
-  GetEnvironmentVariableA("TEMP", oldTemp, sizeof oldTemp);
-  SetEnvironmentVariableA("TMP", tmp.c_str());
-  SetEnvironmentVariableA("TEMP", tmp.c_str());
-  exitCode_ = RunProgram("\"" + dir_.File(exe + ".exe") + "\"" + line);
-  SetEnvironmentVariableA("TMP", oldTmp);
-  SetEnvironmentVariableA("TEMP", oldTemp);
+  {
+    TempFolder temp(tmp);
+    exitCode_ = RunProgram("\"" + dir_.File(exe + ".exe") + "\"" + line);
+  }
   if (!version.empty()) DeleteRegTree(HKEY_CURRENT_USER, appKey);
 
   std::map<std::string, std::string> out;

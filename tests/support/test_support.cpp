@@ -50,6 +50,18 @@ ScratchDir::ScratchDir(const std::string& tag) {
 
 ScratchDir::~ScratchDir() { RemoveTree(path_); }
 
+TempFolder::TempFolder(const std::string& dir) {
+  GetEnvironmentVariableA("TMP", oldTmp_, sizeof oldTmp_);
+  GetEnvironmentVariableA("TEMP", oldTemp_, sizeof oldTemp_);
+  SetEnvironmentVariableA("TMP", dir.c_str());
+  SetEnvironmentVariableA("TEMP", dir.c_str());
+}
+
+TempFolder::~TempFolder() {
+  SetEnvironmentVariableA("TMP", oldTmp_);
+  SetEnvironmentVariableA("TEMP", oldTemp_);
+}
+
 void RemoveTree(const std::string& path) {
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);

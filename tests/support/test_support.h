@@ -24,6 +24,18 @@ class ScratchDir {
  private:
   std::string path_;
 };
+// Points the temporary folder (TMP and TEMP, inherited by started programs) at dir while it lives.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& dir);
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+ private:
+  char oldTmp_[MAX_PATH] = {};
+  char oldTemp_[MAX_PATH] = {};
+};
 // Removes a folder tree.
 void RemoveTree(const std::string& path);
 // Writes bytes to a file (binary); true on success.
