@@ -59,7 +59,7 @@ DWORD WINAPI CPnPWatcher::Main(void* self) {
 // ---------------------------------------------------------------------------------------------------
 
 CSetupApp::CSetupApp()
-    : m_commands(&m_env),
+    : m_wizard(std::make_unique<CWizard>()),
       m_compressPnp("Compress PnP", &CModuleTable::RemoveHardwareWizardDialog),
       m_activePnp("Active PnP", &CModuleTable::MySetForegroundNHWdDialog) {
   g_app = this;
@@ -90,12 +90,10 @@ void CSetupApp::MessageBoxProgram(const char* text, UINT type) {
 }
 
 bool CSetupApp::InitInstance(const char* commandLine) {
-  // 1. Controls used by the pages; the wizard object (its window comes later).
+  // 1. Controls used by the pages (the wizard object exists; its window comes later).
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_INTERNET_CLASSES};
   InitCommonControlsEx(&icc);
   LoadLibraryA("riched20.dll");
-  m_wizard = std::make_unique<CWizard>();
-  m_wizard->SetCommandExecutor(&m_executor);
 
   // 2. The environment.
   if (!m_env.InitEnvironment()) {
@@ -313,14 +311,14 @@ bool CSetupApp::RunSilent() {
 }
 
 bool CSetupApp::SilentInstall(bool script) {
-  m_commands.Execute("CT_SET_INST_TYPE", "SILENT_INST");
+  Commands().Execute("CT_SET_INST_TYPE", "SILENT_INST");
   if (script && GetPrivateProfileIntA("INSTALL", "REINST", 0, m_env.SettingsFile()) != 0)
-    m_commands.Execute("CT_SET_SETUP_TYPE", "REINST");
+    Commands().Execute("CT_SET_SETUP_TYPE", "REINST");
   if (!LoadItems()) {
     m_log.Write("Initialize installed item information fail");
     return false;
   }
-  m_commands.Execute("CT_WRITE_ITEM_INFO");
+  Commands().Execute("CT_WRITE_ITEM_INFO");
   if (script) {
     char port[MAX_PATH] = {};
     GetPrivateProfileStringA("INSTALL", "PORT", "LPT1:", port, sizeof port, m_env.SettingsFile());
@@ -328,17 +326,17 @@ bool CSetupApp::SilentInstall(bool script) {
   }
   if (m_portFromCommandLine) m_log.Write("Set Printer Port : %s", m_env.PrinterPort());
   bool installed = InstallSelectedItems(m_mode == kModeReinstall ? "ReInstallation" : "Installation");
-  if (installed) m_commands.Execute("CT_INSTALL_UPDATE");
+  if (installed) Commands().Execute("CT_INSTALL_UPDATE");
   return installed;
 }
 
 bool CSetupApp::SilentUninstall() {
-  m_commands.Execute("CT_SET_INST_TYPE", "SILENT_INST");
+  Commands().Execute("CT_SET_INST_TYPE", "SILENT_INST");
   if (!LoadItems()) {
     m_log.Write("Initialize installed item information fail");
     return false;
   }
-  return m_commands.Execute("CT_DELETE_ALL");
+  return Commands().Execute("CT_DELETE_ALL");
 }
 
 void CSetupApp::RunEndCommand() { m_wizard->RunEndCommand(); }

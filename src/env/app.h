@@ -73,7 +73,8 @@ class CSetupApp : public ui::IdleHandler {
   CLog& Log() { return m_log; }
   CWizard* Wizard() { return m_wizard.get(); }
   CEnvironment& Environment() { return m_env; }
-  CCmdOperator& Commands() { return m_commands; }
+  // The command engine (embedded in the wizard object, which serves as its host).
+  CCmdOperator& Commands() { return m_wizard->Commands(); }
   int Mode() const { return m_mode; }
   bool Silent() const { return m_silent; }
   const char* StartSection() const { return m_startSection; }
@@ -104,20 +105,8 @@ class CSetupApp : public ui::IdleHandler {
   bool ItemsInstalled();
   bool InstallSelectedItems(const char* verb);
 
-  // The wizard's command entry: every record goes to the command engine.
-  class Executor : public ICommandExecutor {
-   public:
-    explicit Executor(CCmdOperator& commands) : m_commands(commands) {}
-    int Execute(COMMAND_RECORD& record) override { return m_commands.Execute(&record) ? 1 : 0; }
-
-   private:
-    CCmdOperator& m_commands;
-  };
-
   CLog m_log;
   CEnvironment m_env;
-  CCmdOperator m_commands;
-  Executor m_executor{m_commands};
   std::unique_ptr<CWizard> m_wizard;
   std::unique_ptr<CBackgroundDlg> m_background;
   base::ScopedHandle m_mutex;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "gui_driver.h"
 #include "scratch_cd.h"
@@ -79,6 +80,8 @@ class AppGui : public ::testing::Test {
 
 std::string Title(HWND hwnd) { return GetText(hwnd); }
 
+
+
 // A skinned button acts on a click while the mouse is over it (after the system's hover time), as a
 // user's click is: move there, rest, click. True once the wizard shows the page titled expected.
 bool ClickUntilTitle(HWND button, HWND wizard, const std::string& expected) {
@@ -115,7 +118,8 @@ TEST_F(AppGui, PagesNextBackAndCancel) {
   HWND box = WaitForWindow("#32770", nullptr, 10000, setup.pi.dwProcessId, true);
   ASSERT_NE(box, nullptr) << "no cancel confirmation";
   SaveScreenshot("app_cancel_confirmation");
-  HWND exitButton = FindChild(box, IDCANCEL);
+  // The confirmation has Resume and Exit: Exit is the second button.
+  HWND exitButton = ButtonFromLeft(box, 1);
   ASSERT_NE(exitButton, nullptr) << Describe(box);
   PostClick(exitButton);
   EXPECT_EQ(setup.Wait(20000), 0) << "the run did not end";

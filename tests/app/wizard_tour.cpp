@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
   HWND confirm = WaitForWindow("#32770", nullptr, 10000, pi.dwProcessId, true);
   if (confirm) {
     Shot(argv[2], "cancel_confirmation");
-    HWND exitButton = FindChild(confirm, IDCANCEL);
-    if (!exitButton) exitButton = FindChild(confirm, IDYES);
+    // Resume and Exit (or Yes and No): the second button ends the run.
+    HWND exitButton = ButtonFromLeft(confirm, 1);
     if (exitButton) PostClick(exitButton);
   }
   DWORD wait = WaitForSingleObject(pi.hProcess, 20000);

@@ -1,5 +1,8 @@
 #include "gui_driver.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <cstdio>
 #include <cstring>
 
@@ -240,6 +243,21 @@ std::string Describe(HWND root) {
   std::string out;
   if (IsWindow(root)) DescribeOne(root, 0, &out);
   return out;
+}
+
+namespace {
+BOOL CALLBACK CollectButton(HWND h, LPARAM lp) {
+  if (ClassName(h) == "Button" && IsWindowVisible(h)) reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+  return TRUE;
+}
+}  // namespace
+
+HWND ButtonFromLeft(HWND dialog, int index) {
+  std::vector<HWND> buttons;
+  EnumChildWindows(dialog, CollectButton, reinterpret_cast<LPARAM>(&buttons));
+  std::sort(buttons.begin(), buttons.end(),
+            [](HWND a, HWND b) { return ScreenRect(a).left < ScreenRect(b).left; });
+  return index >= 0 && index < static_cast<int>(buttons.size()) ? buttons[index] : nullptr;
 }
 
 }  // namespace gui_driver

@@ -21,6 +21,8 @@ HWND WaitForWindow(const char* className, const char* title, DWORD timeoutMs = 1
 // A descendant (any depth) by control id, or by exact window text (and class name when given).
 HWND FindChild(HWND parent, int id);
 HWND FindChildByText(HWND parent, const char* text, const char* className = nullptr);
+// The index-th visible push button of a dialog counted from the left (0 the leftmost), or null.
+HWND ButtonFromLeft(HWND dialog, int index);
 HWND WaitForChild(HWND parent, int id, DWORD timeoutMs = 10000, bool pump = false);
 // Waits until the window no longer exists (or is hidden, when hiddenCounts is set).
 bool WaitForClose(HWND hwnd, DWORD timeoutMs = 10000, bool pump = false, bool hiddenCounts = false);
