@@ -843,7 +843,12 @@ bool CCmdOperator::SystemTestPage(const char* printer) {
     wchar_t command[MAX_PATH + 16];
     _snwprintf(command, MAX_PATH + 15, L"/k /n\"%ls\"", wideName);
     command[MAX_PATH + 15] = 0;
-    entry(owner, nullptr, command, SW_SHOWNORMAL);
+    // System code runs inside the fault guard too: a printer driver's fault, or a system that only has a
+    // stub of the function, must not end the installer.
+    if (!base::GuardedRun([&] { entry(owner, nullptr, command, SW_SHOWNORMAL); })) {
+      AppLog().Write("Call PrintUIEntryW() ==> GPF!!!!");
+      return false;
+    }
     return true;
   }
   AppLog().Write("Print system test page (%s) : SHInvokePrinterCommandA", name);
@@ -856,7 +861,13 @@ bool CCmdOperator::SystemTestPage(const char* printer) {
     AppLog().WriteError(GetLastError(), "Load SHInvokePrinterCommandA fail");
     return false;
   }
-  if (!invoke(owner, 4 /* test page */, name, nullptr, TRUE)) {
+  bool faulted = false;
+  BOOL ok = base::GuardedCall([&] { return invoke(owner, 4 /* test page */, name, nullptr, TRUE); }, FALSE, &faulted);
+  if (faulted) {
+    AppLog().Write("Call SHInvokePrinterCommandA() ==> GPF!!!!");
+    return false;
+  }
+  if (!ok) {
     AppLog().WriteError(GetLastError(), "SHInvokePrinterCommandA (%s) fail", name);
     return false;
   }

@@ -25,6 +25,7 @@ namespace {
 const char* kVendorKey = "Software\\CvCmdTest";
 const char* kInstalling = "Software\\CvCmdTest\\Cmd Test Program\\Installing";
 const char* kInstalled = "Software\\CvCmdTest\\Cmd Test Program\\Installed";
+const char* kAppDefaults = "Software\\Wine\\AppDefaults\\Setup.exe";
 
 void DeleteTree(HKEY root, const std::string& path) {
   HKEY key;
@@ -100,6 +101,8 @@ class CmdCd {
   // The module file "to" (in data\, or ".\CVres.dll" beside the program) is a copy of "from" of the build.
   void Module(const std::string& to, const std::string& from) { modules_[to] = from; }
   void Control(const std::string& text) { control_ = text; }
+  // Windows version Wine reports to the host (AppDefaults of Setup.exe), e.g. "nt40"; empty: the prefix's.
+  void Version(const std::string& version) { version_ = version; }
 
   // Runs the script; driver (when given) runs here while the host runs, with its process id.
   void Run(const std::vector<std::string>& script, const std::function<void(DWORD)>& driver = nullptr) {
@@ -132,6 +135,7 @@ class CmdCd {
     SetEnvironmentVariableA("TEMP", tmp.c_str());
     SetEnvironmentVariableA("PROBE_CONTROL", dir_.File("probe.ini").c_str());
     SetEnvironmentVariableA("PROBE_LOG", dir_.File("probe.log").c_str());
+    if (!version_.empty()) SetRegString(HKEY_CURRENT_USER, kAppDefaults, "Version", version_);
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -152,6 +156,7 @@ class CmdCd {
     }
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+    if (!version_.empty()) DeleteTree(HKEY_CURRENT_USER, kAppDefaults);
 
     out_.clear();
     std::string o = ReadFileBytes(dir_.File("cmdout.txt"));
@@ -206,6 +211,7 @@ class CmdCd {
   std::map<std::string, std::string> files_;
   std::map<std::string, std::string> modules_;
   std::string control_;
+  std::string version_;
   std::vector<std::string> out_;
   std::string log_, probe_;
 };
@@ -215,6 +221,7 @@ class CommandEngine : public ::testing::Test {
   void SetUp() override {
     DeleteTree(HKEY_LOCAL_MACHINE, kVendorKey);
     DeleteTree(HKEY_CURRENT_USER, kVendorKey);
+    DeleteTree(HKEY_CURRENT_USER, kAppDefaults);  // the prefix's own Windows version unless a test sets one
   }
   void TearDown() override {
     DeleteTree(HKEY_LOCAL_MACHINE, kVendorKey);
@@ -782,6 +789,38 @@ TEST_F(CommandEngine, SilentRunStartsProgramsWithoutAWizard) {
   EXPECT_TRUE(gui_driver::WaitUntil(
       [&] { return GetFileAttributesA(cd.FilePath("silent.out").c_str()) != INVALID_FILE_ATTRIBUTES; }, 20000));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kInstalling));
+}
+
+// Before Windows 2000 the system test page goes through the shell; on Windows NT 4.0 the system refresh is
+// not called.
+TEST_F(CommandEngine, WindowsNt4UsesTheShellTestPageAndSkipsTheRefresh) {
+  CmdCd cd("cmd_nt4");
+  cd.Version("nt40");
+  cd.Control("[*]\r\nPrintTestPage = -1\r\n");
+  cd.Run({"run CT_REFRESH_SYSTEM", "run CT_PRINT_TEST_PAGE|Printer C"});
+  ASSERT_TRUE(cd.Has("init=1")) << cd.OutText();
+  if (cd.Logged(": PrintUIEntryW")) GTEST_SKIP() << "Wine does not report Windows NT 4.0 in this prefix";
+  EXPECT_TRUE(cd.Logged("Print system test page (Printer C) : SHInvokePrinterCommandA")) << cd.Log();
+  // Wine has only a stub of SHInvokePrinterCommandA, which raises an exception: the guard takes it and the
+  // command fails instead of the installer ending.
+  EXPECT_TRUE(cd.Has("result CT_PRINT_TEST_PAGE 1") || cd.Logged("Call SHInvokePrinterCommandA() ==> GPF!!!!"))
+      << cd.Log();
+  EXPECT_TRUE(cd.Has("done")) << cd.OutText();
+  EXPECT_EQ(cd.Probe().find("SystemRefresh"), std::string::npos) << cd.Probe();
+  EXPECT_TRUE(cd.Has("result CT_REFRESH_SYSTEM 1"));
+}
+
+TEST_F(CommandEngine, DocumentsOpenThroughTheShell) {
+  CmdCd cd("cmd_docs");
+  cd.Run({"run CT_OPEN_FILE_NOWAIT|.\\cmdtool.exe", "run CT_OPEN_FILE_WAIT|$SRC_DIR$\\cmdtool.exe",
+          "run CT_OPEN_FILE_NOWAIT|.\\missing.txt", "run CT_OPEN_FILE_WAIT|"});
+  ASSERT_TRUE(cd.Has("init=1")) << cd.OutText();
+  std::vector<std::string> results = cd.Lines("result ");
+  std::vector<std::string> expected = {"result CT_OPEN_FILE_NOWAIT 1", "result CT_OPEN_FILE_WAIT 1",
+                                       "result CT_OPEN_FILE_NOWAIT 0", "result CT_OPEN_FILE_WAIT 0"};
+  EXPECT_EQ(results, expected) << cd.Log();
+  EXPECT_TRUE(cd.Logged("missing.txt) file does not exist."));
+  EXPECT_TRUE(cd.Lines("msg 0x07F8").empty()) << "documents never wait";
 }
 
 }  // namespace
