@@ -322,7 +322,14 @@ const CCmdOperator::Entry CCmdOperator::kCommands[] = {
 CCmdOperator::CCmdOperator(CEnvironment* env, ICommandHost* host)
     : m_env(env), m_host(host ? host : &m_defaultHost) {}
 
-CCmdOperator::~CCmdOperator() = default;
+CCmdOperator::~CCmdOperator() {
+  // The remote-install worker calls into a module that the environment releases at exit: it has to end
+  // first. A running process wait needs nothing of the engine and is left alone.
+  if (m_remoteThread && WaitForSingleObject(m_remoteThread.get(), 0) != WAIT_OBJECT_0) {
+    AppLog().Write("Waiting for the remote install to end");
+    WaitForSingleObject(m_remoteThread.get(), INFINITE);
+  }
+}
 
 CEnvironment& CCmdOperator::Environment() { return m_env ? *m_env : ::Env(); }
 HWND CCmdOperator::Wizard() { return Environment().WizardWindow(); }

@@ -88,6 +88,7 @@ class CCmdOperator {
 
   // env: the environment to use (null: the program's, Env()). host: not owned; null: the defaults.
   explicit CCmdOperator(CEnvironment* env = nullptr, ICommandHost* host = nullptr);
+  // Waits for a running remote-install worker (it calls into a module that goes at exit).
   ~CCmdOperator();
   CCmdOperator(const CCmdOperator&) = delete;
   CCmdOperator& operator=(const CCmdOperator&) = delete;

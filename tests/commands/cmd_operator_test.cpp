@@ -380,13 +380,16 @@ TEST_F(CommandEngine, CommandSectionRunsTopToBottom) {
       "[LOOP]\r\nCT_COMMAND = LOOP\r\n"
       "[OUTER]\r\nCT_COMMAND = BOTH\r\nCT_OPEN_DLG = AFTER_INNER\r\n");
   cd.Run({"section MY_SECTION", "run CT_COMMAND|BOTH", "run CT_COMMAND|OUTER", "run CT_SET_REMOTE_INSTALL",
-          "section MY_SECTION", "run CT_SET_REMOTE_INSTALL|0", "section LOOP", "section MISSING"});
+          "section MY_SECTION", "run CT_SET_REMOTE_INSTALL|0", "section LOOP", "section MISSING",
+          "action CT_OPEN_DLG = ACTION_PAGE - 2, ignored", "action PLAIN_PAGE", "action ct_dlg_back",
+          "run CT_DLG_HELP|one|two|three|four|five"});
   ASSERT_TRUE(cd.Has("init=1")) << cd.OutText() << cd.Log();
   std::vector<std::string> nav = cd.Lines("msg 0x07FA");
   std::vector<std::string> expected = {
       "msg 0x07FA 0 PAGE_A - 1", "msg 0x07FA 0 a",     "msg 0x07FA 0 Hello",
       "msg 0x07FA -1 -",         "msg 0x07FA 0 lower", "msg 0x07FA 0 FROM_CONFIGURE",
-      "msg 0x07FA 0 FROM_CONFIGURE", "msg 0x07FA 0 AFTER_INNER"};
+      "msg 0x07FA 0 FROM_CONFIGURE", "msg 0x07FA 0 AFTER_INNER", "msg 0x07FA 0 ACTION_PAGE - 2",
+      "msg 0x07FA 0 PLAIN_PAGE", "msg 0x07FA -1 -"};
   EXPECT_EQ(nav, expected) << cd.OutText();
   EXPECT_TRUE(cd.Has("section MY_SECTION 1"));
   EXPECT_TRUE(cd.Has("result CT_COMMAND 1"));
@@ -400,9 +403,12 @@ TEST_F(CommandEngine, CommandSectionRunsTopToBottom) {
       << cd.Log();
   EXPECT_TRUE(cd.Logged("Call Command : Type = CT_DLG_BACK, Param1=,Param2=,Param3=,Param4=,Param5=\r\n"));
   EXPECT_TRUE(cd.Logged("Call Command : Type = CT_SOMETHING_NEW, Param1=x,Param2=,Param3=,Param4=,Param5=\r\n"));
+  EXPECT_TRUE(cd.Logged(
+      "Call Command : Type = CT_DLG_HELP, Param1=one,Param2=two,Param3=three,Param4=four,Param5=five\r\n"));
+  EXPECT_TRUE(cd.Logged("Call Command : Type = CT_OPEN_DLG, Param1=PLAIN_PAGE,Param2=,Param3=,Param4=,Param5=\r\n"));
   // MY_SECTION once (8 lines; the second run read no lines), BOTH 1 + 1, OUTER 1 + 1 + (1 + 1), the switch
-  // twice, LOOP's 16 nested calls.
-  EXPECT_EQ(Count(cd.Log(), "Call Command : "), 8u + 2 + 4 + 2 + 16) << cd.Log();
+  // twice, LOOP's 16 nested calls, three actions, one command with five parameters.
+  EXPECT_EQ(Count(cd.Log(), "Call Command : "), 8u + 2 + 4 + 2 + 16 + 3 + 1) << cd.Log();
 }
 
 TEST_F(CommandEngine, AddRegAndDelRegWithTheSectionFilter) {
@@ -773,9 +779,13 @@ TEST_F(CommandEngine, ManualOpensThroughTheOpenerProgram) {
   EXPECT_TRUE(cd.Has("result CT_OPEN_MANUAL 1")) << cd.OutText() << cd.Log();
   EXPECT_TRUE(cd.Has("result CT_OPEN_MANUAL 0"));
   EXPECT_TRUE(cd.Logged("none.pdf) file does not exist."));
-  // The opener (the helper program) was started with "/T <manual> <p2>"; it writes nothing, so the
-  // started program is seen in the log.
-  EXPECT_TRUE(cd.Logged("Call Command : Type = CT_OPEN_MANUAL, Param1=.\\data\\manual.pdf,Param2=$LANG_ABBR$"));
+  // The opener (the helper program, which records "/T" calls in opener.out) got "/T <manual> <p2>".
+  std::string opener;
+  EXPECT_TRUE(gui_driver::WaitUntil([&] {
+    opener = ReadFileBytes(cd.FilePath("opener.out"));
+    return opener.find("args=") != std::string::npos && opener.back() == '\n';
+  }, 20000));
+  EXPECT_NE(opener.find("args=/T " + cd.Path() + "\\data\\manual.pdf EN\n"), std::string::npos) << opener;
 }
 
 TEST_F(CommandEngine, SilentRunStartsProgramsWithoutAWizard) {
@@ -808,6 +818,17 @@ TEST_F(CommandEngine, WindowsNt4UsesTheShellTestPageAndSkipsTheRefresh) {
   EXPECT_TRUE(cd.Has("done")) << cd.OutText();
   EXPECT_EQ(cd.Probe().find("SystemRefresh"), std::string::npos) << cd.Probe();
   EXPECT_TRUE(cd.Has("result CT_REFRESH_SYSTEM 1"));
+}
+
+TEST_F(CommandEngine, AltitudeOptionStartsTheProgram) {
+  CmdCd cd("cmd_altitude");
+  cd.Data("[ALTITUDE_LANG]\r\nX = 1\r\n");
+  cd.Run({"run CT_SET_ALTITUDE|cmdtool.exe|write=altitude.out", "run CT_SET_ALTITUDE|none.exe"});
+  ASSERT_TRUE(cd.Has("init=1")) << cd.OutText();
+  EXPECT_TRUE(cd.Has("result CT_SET_ALTITUDE 1"));
+  EXPECT_TRUE(cd.Has("result CT_SET_ALTITUDE 0")) << "a missing program fails as CT_EXE_FILE_NOWAIT does";
+  EXPECT_TRUE(gui_driver::WaitUntil(
+      [&] { return GetFileAttributesA(cd.FilePath("altitude.out").c_str()) != INVALID_FILE_ATTRIBUTES; }, 20000));
 }
 
 TEST_F(CommandEngine, DocumentsOpenThroughTheShell) {

@@ -1,4 +1,5 @@
-// Helper program for the program-start tests: cmdtool [sleep=<ms>] [write=<file>] [exit=<code>].
+// Helper program for the program-start tests: cmdtool [sleep=<ms>] [write=<file>] [exit=<code>], or
+// cmdtool /T <file> <extra> as the document opener (recorded in opener.out).
 // Sleeps, then writes <file> (relative to its working folder) with its working folder and command line,
 // then exits with the code.
 #include <windows.h>
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     else if (!strncmp(argv[i], "write=", 6)) write = argv[i] + 6;
     else if (!strncmp(argv[i], "exit=", 5)) code = atoi(argv[i] + 5);
   }
+  // Started as the document opener ("/T <file> <extra>"): the call is recorded in opener.out.
+  if (argc > 1 && !strcmp(argv[1], "/T")) write = "opener.out";
   if (sleepMs) Sleep(sleepMs);
   if (write) {
     char cwd[MAX_PATH] = {};
