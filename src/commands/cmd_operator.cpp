@@ -116,6 +116,15 @@ struct RemoteJob {
   std::string commandLine, regFile, programDir;
 };
 
+// Calls DoRemoteInstall in a frame of its own with a frame pointer: the epilogue restores the stack
+// pointer from it, so a module that declares the function with fewer arguments (or as cdecl) and leaves
+// the stack unbalanced cannot corrupt the caller.
+__attribute__((noinline, optimize("no-omit-frame-pointer"))) int CallDoRemoteInstall(
+    PFN_DoRemoteInstall fn, HWND owner, const char* computers, int count, const char* user, const char* password,
+    const char* domain, const char* commandLine, const char* regFile, const char* programDir) {
+  return fn(owner, computers, count, user, password, domain, commandLine, regFile, programDir);
+}
+
 DWORD WINAPI RemoteThread(void* param) {
   std::unique_ptr<RemoteJob> job(static_cast<RemoteJob*>(param));
   if (!job->haveUser || !job->havePassword || !job->haveDomain || !job->haveCount) {
@@ -137,8 +146,9 @@ DWORD WINAPI RemoteThread(void* param) {
   bool faulted = false;
   base::GuardedCall(
       [j, fn]() {
-        return fn(j->owner, j->computers.c_str(), j->computersRead, j->user.c_str(), j->password.c_str(),
-                  j->domain.c_str(), j->commandLine.c_str(), j->regFile.c_str(), j->programDir.c_str());
+        return CallDoRemoteInstall(fn, j->owner, j->computers.c_str(), j->computersRead, j->user.c_str(),
+                                   j->password.c_str(), j->domain.c_str(), j->commandLine.c_str(),
+                                   j->regFile.c_str(), j->programDir.c_str());
       },
       0, &faulted);
   if (faulted) AppLog().Write("Call DoRemoteInstall() ==> GPF!!!!");

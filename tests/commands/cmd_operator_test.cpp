@@ -752,6 +752,46 @@ TEST_F(CommandEngine, RemoteInstallExportsTheKeyAndCallsTheModule) {
   }
 }
 
+// The probe module's DoRemoteInstall takes no arguments (stdcall): the call leaves the stack unbalanced,
+// which the engine's call absorbs.
+TEST_F(CommandEngine, RemoteInstallSurvivesAModuleWithAnotherDeclaration) {
+  std::string info = std::string(kInstalling) + "\\Remote_Info";
+  SetRegString(HKEY_LOCAL_MACHINE, info, "User_Name", "u");
+  SetRegString(HKEY_LOCAL_MACHINE, info, "Password", "p");
+  SetRegString(HKEY_LOCAL_MACHINE, info, "Domain", "d");
+  SetRegDword(HKEY_LOCAL_MACHINE, info, "NumOfPCs", 1);
+  SetRegString(HKEY_LOCAL_MACHINE, info, "PC_0", "127.0.0.3");
+  CmdCd cd("cmd_remote_probe");
+  cd.Module("Cvrmtint.dll", "Cvrmtint.dll");
+  cd.Run({"run CT_RUN_REMOTE_INSTALL", "waitremote", "run CT_OPEN_DLG|AFTER"});
+  ASSERT_TRUE(cd.Has("init=1")) << cd.OutText();
+  EXPECT_NE(cd.Probe().find("Cvrmtint.dll|DoRemoteInstall\r\n"), std::string::npos) << cd.Probe();
+  EXPECT_TRUE(cd.Has("remote ended"));
+  EXPECT_TRUE(cd.Has("msg 0x07FA 0 AFTER"));
+  EXPECT_TRUE(cd.Has("done")) << cd.OutText();
+}
+
+TEST_F(CommandEngine, RemoteInstallWithIncompleteInformationCallsNothing) {
+  struct Case {
+    const char* name;
+    const char* missing;  // value left out
+  } cases[] = {{"no user", "User_Name"}, {"no count", "NumOfPCs"}, {"no second computer", "PC_1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string info = std::string(kInstalling) + "\\Remote_Info";
+    for (const char* v : {"User_Name", "Password", "Domain", "PC_0", "PC_1"})
+      if (strcmp(v, c.missing)) SetRegString(HKEY_LOCAL_MACHINE, info, v, "x");
+    if (strcmp("NumOfPCs", c.missing)) SetRegDword(HKEY_LOCAL_MACHINE, info, "NumOfPCs", 2);
+    CmdCd cd("cmd_remote_missing");
+    cd.Module("Cvrmtint.dll", "cmdrmtprobe.dll");
+    cd.Run({"run CT_RUN_REMOTE_INSTALL", "waitremote"});
+    EXPECT_TRUE(cd.Has("result CT_RUN_REMOTE_INSTALL 1")) << "the worker started";
+    EXPECT_EQ(cd.Probe().find("DoRemoteInstall"), std::string::npos) << cd.Probe();
+    EXPECT_TRUE(cd.Logged("Remote install: ")) << cd.Log();
+    DeleteTree(HKEY_LOCAL_MACHINE, kVendorKey);
+  }
+}
+
 TEST_F(CommandEngine, CommandsOfLaterEnginesFailWithALogLine) {
   const char* types[] = {"CT_COPY_FILE",          "CT_DELETE_FILE", "CT_WRITE_ITEM_INFO",
                          "CT_INSTALL_UPDATE",     "CT_DELETE_ALL",  "CT_FIND_LOCAL_PRINTER",
