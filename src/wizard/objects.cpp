@@ -695,14 +695,13 @@ LRESULT CMyLink::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       if (!unavailable_) StartTracking(hwnd(), &tracking_);
       return 0;
     case WM_MOUSEHOVER:
+      // Also when the link is already hot from having the focus: the pointer is what shows the text.
       tracking_ = false;
-      if (!hot_) {
-        hot_ = true;
-        if (obj_ && !obj_->script.empty())
-          SendMessageA(owner_, WM_SET_DESCRIPTION, 0, reinterpret_cast<LPARAM>(obj_->script.c_str()));
-        SetFocus(hwnd());
-        InvalidateRect(hwnd(), nullptr, FALSE);
-      }
+      hot_ = true;
+      if (obj_ && !obj_->script.empty())
+        SendMessageA(owner_, WM_SET_DESCRIPTION, 0, reinterpret_cast<LPARAM>(obj_->script.c_str()));
+      if (GetFocus() != hwnd()) SetFocus(hwnd());
+      InvalidateRect(hwnd(), nullptr, FALSE);
       return 0;
     case WM_MOUSELEAVE:
       tracking_ = false;

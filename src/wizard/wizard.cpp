@@ -98,6 +98,7 @@ int CWizard::Create(const char* programName) {
                    Env().Options().rightAlign ? (ex | WS_EX_LAYOUTRTL) : (ex & ~WS_EX_LAYOUTRTL));
     forceLayout_ = true;
     ShowWindow(hwnd(), SW_SHOW);
+    SetForegroundWindow(hwnd());
   };
   return 2;
 }
