@@ -369,6 +369,15 @@ bool CCmdOperator::Execute(const COMMAND_RECORD* record) {
     SetCursor(previous);
     return false;
   }
+  // Every field of a record holds a terminated text (longer texts are cut when the record is filled); a
+  // field without terminator is refused rather than read past its end.
+  for (int i = 0; i < 6; ++i) {
+    if (!memchr(record->Field(i), 0, kField)) {
+      AppLog().Write("Command Structure is invalid (field %d is not terminated)", i);
+      SetCursor(previous);
+      return false;
+    }
+  }
   AppLog().Write("Call Command : Type = %s, Param1=%s,Param2=%s,Param3=%s,Param4=%s,Param5=%s", record->CMD_TYPE,
                  record->CMD_PARAM1, record->CMD_PARAM2, record->CMD_PARAM3, record->CMD_PARAM4,
                  record->CMD_PARAM5);

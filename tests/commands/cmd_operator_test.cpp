@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -330,6 +331,13 @@ TEST(CommandEngineHost, PagesTogglesAndTheCancelFormsGoThroughTheHost) {
   RecordingHost host;
   CCmdOperator op(&env, &host);
   EXPECT_FALSE(op.Execute(static_cast<const COMMAND_RECORD*>(nullptr)));
+  {
+    // A field without terminator is refused, not read past its end.
+    std::unique_ptr<COMMAND_RECORD> bad(new COMMAND_RECORD);
+    SetCommand(bad.get(), "CT_DO_MODAL", "NORMAL.BAD");
+    memset(bad->CMD_PARAM5, 'x', sizeof bad->CMD_PARAM5);
+    EXPECT_FALSE(op.Execute(bad.get()));
+  }
   EXPECT_TRUE(op.Execute("CT_DO_MODAL", "NORMAL.ABOUT"));
   host.modalResult = -1;
   EXPECT_FALSE(op.Execute("ct_do_modal", "NORMAL.MISSING"));
