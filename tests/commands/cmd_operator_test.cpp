@@ -558,6 +558,7 @@ TEST_F(CommandEngine, CancelConfirmationInItsThreeForms) {
       caption = gui_driver::GetText(box);
       HWND text = gui_driver::FindChild(box, 0xFFFF);
       shown = text ? gui_driver::GetText(text) : "";
+      if (&c == &cases[0]) testing_support::SaveScreenshot("cmd_cancel_resume_exit");
       HWND button = gui_driver::FindChild(box, c.button);
       ASSERT_NE(button, nullptr) << gui_driver::Describe(box);
       clicked = gui_driver::Click(button);
