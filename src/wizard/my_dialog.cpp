@@ -74,12 +74,14 @@ BOOL CMyDialog::OnInitDialog() {
   LONG style = GetWindowLongA(hwnd(), GWL_STYLE);
   if (modal)
     style = (style & ~WS_CHILD) | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU;
+  else if (topLevel_)
+    style = (style & ~(WS_CAPTION | WS_CHILD)) | WS_POPUP;
   else
     style = (style & ~WS_CAPTION) | WS_CHILD;
   SetWindowLongA(hwnd(), GWL_STYLE, style);
   SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
   if (IsRightToLeft()) SetExStyleBit(hwnd(), WS_EX_LAYOUTRTL, true);
-  if (!GetParent(hwnd()) && !modal && ui::MainWindow()) SetParent(hwnd(), ui::MainWindow());
+  if (!GetParent(hwnd()) && !modal && !topLevel_ && ui::MainWindow()) SetParent(hwnd(), ui::MainWindow());
 
   skin_.SetConfig(hwnd(), pendingSection_.c_str(), keepSize_);
 
@@ -349,6 +351,7 @@ bool CBackgroundDlg::Start() {
   if (Config().GetColor("DLG_COMMON", "DLG_BACK_COLOR", &color)) CDlgSkin::SetDialogBackColor(true, color);
   if (!Config().GetString("DLG_COMMON", "BACKGROUND_DLG", b.get(), true) || !b[0]) return false;
   keepSize_ = false;
+  topLevel_ = true;
   SetConfig(b.get());
   if (!Create(nullptr)) {
     Destroy();
@@ -361,9 +364,7 @@ bool CBackgroundDlg::Start() {
 
 BOOL CBackgroundDlg::OnInitDialog() {
   CMyDialog::OnInitDialog();
-  // A top-level window without a taskbar button.
-  LONG style = GetWindowLongA(hwnd(), GWL_STYLE);
-  SetWindowLongA(hwnd(), GWL_STYLE, (style & ~(WS_CHILD | WS_CAPTION)) | WS_POPUP);
+  // No taskbar button.
   LONG ex = GetWindowLongA(hwnd(), GWL_EXSTYLE);
   SetWindowLongA(hwnd(), GWL_EXSTYLE, (ex & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW);
   HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(128));
@@ -372,9 +373,16 @@ BOOL CBackgroundDlg::OnInitDialog() {
 }
 
 INT_PTR CBackgroundDlg::DialogProc(UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_ACTIVATE && LOWORD(wp) != WA_INACTIVE && active_ && wizard_ && IsWindowVisible(wizard_)) {
-    SetWindowPos(wizard_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SetWindowPos(hwnd(), wizard_, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // Activated: the wizard goes on top and the backdrop right behind it, once the activation (which raises
+  // the backdrop) is complete.
+  if (msg == WM_ACTIVATE && LOWORD(wp) != WA_INACTIVE && active_ && wizard_ && IsWindowVisible(wizard_))
+    PostMessageA(hwnd(), kRestack, 0, 0);
+  if (msg == kRestack) {
+    if (wizard_ && ::IsWindow(wizard_) && IsWindowVisible(wizard_)) {
+      SetWindowPos(wizard_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      SetWindowPos(hwnd(), wizard_, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    return TRUE;
   }
   return CMyDialog::DialogProc(msg, wp, lp);
 }

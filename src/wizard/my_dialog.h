@@ -74,6 +74,7 @@ class CMyDialog : public ui::Dialog {
   HWND parent_;
   std::string pendingSection_;  // section given before the window existed
   bool keepSize_ = true;        // third argument of the skin's SetConfig
+  bool topLevel_ = false;       // a window of its own (the backdrop): no child style, no parent
 
  private:
   struct ModalBtn {
@@ -115,6 +116,7 @@ class CBackgroundDlg : public CMyDialog {
   INT_PTR DialogProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
+  static constexpr UINT kRestack = WM_APP + 0x10;
   bool active_ = false;
   HWND wizard_ = nullptr;
 };

@@ -37,6 +37,14 @@ NUM_OF_OBJ = 1
 OBJ_0 = STATIC.COMMON_ONLY
 CANCEL_TYPE = RESUME_EXIT
 
+BACKGROUND_DLG = BACKDROP.MAIN
+DLG_BACK_COLOR = 0,64,128
+
+[BACKDROP.MAIN]
+DLG_POS_TYPE = FULL_SCREEN
+NUM_OF_OBJ = 1
+OBJ_0 = STATIC.HELLO
+
 [STATIC.COMMON_ONLY]
 NAME = from common
 
@@ -736,7 +744,9 @@ TEST(ReadObjectTest, BaseOnCycleEnds) {
 // ---- controls ----
 
 TEST_F(WizardTest, EveryKindCreatesItsControl) {
+  CResultList::SetSource([] { return std::vector<std::string>{"Printer driver", "Scan utility with a long name"}; });
   CMyDialog* page = Open("NORMAL.ALL_KINDS");
+  CResultList::SetSource(nullptr);
   ASSERT_TRUE(page);
   CDlgSkin& s = page->GetSkin();
   auto hwndOf = [&](ObjKind k) { return s.List(k).size() && s.List(k).at(0).control ? s.List(k).at(0).control->hwnd() : nullptr; };
@@ -747,6 +757,11 @@ TEST_F(WizardTest, EveryKindCreatesItsControl) {
     EXPECT_TRUE(IsWindowVisible(h)) << static_cast<int>(k);
   }
   EXPECT_EQ(gui_driver::ClassName(hwndOf(ObjKind::Edit)), "Edit");
+  // Entering the page refilled the result list with the selected items.
+  ASSERT_EQ(SendMessageA(hwndOf(ObjKind::ResultList), LB_GETCOUNT, 0, 0), 2);
+  char item[64] = {};
+  SendMessageA(hwndOf(ObjKind::ResultList), LB_GETTEXT, 1, reinterpret_cast<LPARAM>(item));
+  EXPECT_STREQ(item, "Scan utility with a long name");
   EXPECT_EQ(gui_driver::GetText(hwndOf(ObjKind::Edit)), "Read me\r\nsecond line");
   // The bitmap takes its own size when SIZE is missing; the transparent colour is given.
   RECT br = gui_driver::RectInParent(hwndOf(ObjKind::Bitmap));
@@ -1030,6 +1045,43 @@ TEST_F(WizardTest, MessageBoxButtonSetsAndLayout) {
     }
     (void)bh;
   }
+}
+
+TEST_F(WizardTest, BackgroundWindowCoversTheScreenBehindTheWizard) {
+  Open("NORMAL.CENTRE");
+  CBackgroundDlg back;
+  ASSERT_TRUE(back.Start());
+  back.SetWizard(wizard.hwnd());
+  wizard.SetBackground(back.hwnd());
+  EXPECT_TRUE(back.Active());
+  EXPECT_TRUE(IsWindowVisible(back.hwnd()));
+  EXPECT_FALSE(GetParent(back.hwnd()));
+  LONG ex = GetWindowLongA(back.hwnd(), GWL_EXSTYLE);
+  EXPECT_TRUE(ex & WS_EX_TOOLWINDOW);
+  EXPECT_FALSE(ex & WS_EX_APPWINDOW);
+  RECT r;
+  GetWindowRect(back.hwnd(), &r);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN));
+  COLORREF c = 0;
+  EXPECT_TRUE(CDlgSkin::DialogBackColor(&c));
+  EXPECT_EQ(c, RGB(0, 64, 128));
+  // Activated, it puts the wizard on top and itself right behind it.
+  SetActiveWindow(wizard.hwnd());
+  Settle();
+  SetActiveWindow(back.hwnd());
+  Settle();
+  HWND below = GetWindow(wizard.hwnd(), GW_HWNDNEXT);
+  while (below && !IsWindowVisible(below)) below = GetWindow(below, GW_HWNDNEXT);
+  EXPECT_EQ(below, back.hwnd());
+  HWND above = GetWindow(wizard.hwnd(), GW_HWNDPREV);
+  while (above && !IsWindowVisible(above)) above = GetWindow(above, GW_HWNDPREV);
+  EXPECT_NE(above, back.hwnd());
+  testing_support::SaveScreenshot(IsWow64() ? "wizard_test_background" : "wizard_test_background_32");
+  CDlgSkin::SetDialogBackColor(false, 0);
+  wizard.SetBackground(nullptr);
 }
 
 TEST_F(WizardTest, ScreenshotsOfTheTestPages) {
