@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fault_guard.h"
 #include "core/bounded.h"
 #include "env/environment.h"
 #include "log/log.h"
@@ -504,13 +505,16 @@ bool CMyBitmap::Draw(HDC dc) {
 LRESULT CMyBitmap::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_PAINT: {
-      bool drawn;
+      // A fault while drawing (a broken bitmap) is caught and logged; the default painting then runs.
+      bool faulted;
       {
         ui::PaintDC pdc(hwnd());
-        drawn = Draw(pdc.get());
+        HDC dc = pdc.get();
+        faulted = !base::GuardedRun([this, dc] { Draw(dc); });
       }
-      if (!drawn) AppLog().Write("GPF Occurred in DrawBitamp function!!");
-      return 0;
+      if (!faulted) return 0;
+      AppLog().Write("GPF Occurred in DrawBitamp function!!");
+      break;
     }
     case WM_ERASEBKGND:
       return 1;

@@ -51,6 +51,7 @@ NAME = from common
 [INSTALL_START_INFO]
 DIALOGS = DIALOG_LIST
 START_CMD = CMDS.AT_START
+INSTALLING_CMD = CMDS.INSTALLING
 CMD_TYPE = CT_OPEN_DLG
 CMD_PARAM1 = NORMAL.FIRST
 
@@ -608,6 +609,80 @@ TEST_F(WizardTest, EmbeddedCommandEngineNavigatesTogglesAndAsksBeforeCancel) {
   EXPECT_EQ(okText, "Resume");
   Settle();
   EXPECT_TRUE(IsWindowVisible(wizard.hwnd()));
+}
+
+// Records the progress messages that page creation and the language refresh send.
+class ProgressWindow : public ui::Window {
+ public:
+  std::vector<std::pair<WPARAM, LPARAM>> steps;
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+    if (msg == WM_PROGRESS) steps.push_back({wp, lp});
+    return ui::Window::WindowProc(msg, wp, lp);
+  }
+};
+
+TEST_F(WizardTest, ProgressWhileCreatingAndRefreshingPages) {
+  ui::Window::RegisterClass("WizTestProgress");
+  ProgressWindow progress;
+  ASSERT_TRUE(progress.Create("WizTestProgress", "progress", WS_POPUP, 0, 0, 0, 10, 10));
+  ASSERT_TRUE(wizard.InitDialogs("INSTALL_START_INFO", progress.hwnd()));
+  std::vector<std::pair<WPARAM, LPARAM>> created = {{60, 3}, {0, 0}, {0, 0}, {0, 0}};
+  EXPECT_EQ(progress.steps, created);
+  progress.steps.clear();
+  wizard.OpenDlg("NORMAL.FIRST");
+  wizard.RefreshPages();
+  std::vector<std::pair<WPARAM, LPARAM>> refreshed = {{90, 3}, {0, 0}, {0, 0}, {0, 0}};
+  EXPECT_EQ(progress.steps, refreshed);
+  int entered = Trace(0)->entered;
+  ASSERT_TRUE(Pump([&] { return Trace(0)->entered == entered + 1; }));  // shown again
+  EXPECT_TRUE(IsWindowVisible(wizard.Page(0)->hwnd()));
+}
+
+void SetSetupType(const char* key, DWORD* value) {
+  HKEY k;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), 0);
+  if (value)
+    RegSetValueExA(k, "Setup_Type", 0, REG_DWORD, reinterpret_cast<const BYTE*>(value), sizeof *value);
+  else
+    RegDeleteValueA(k, "Setup_Type");
+  RegCloseKey(k);
+}
+
+TEST_F(WizardTest, InstallingAndEndCommandsFollowTheStartSectionOrTheSetupType) {
+  ASSERT_TRUE(wizard.InitDialogs("INSTALL_START_INFO", nullptr));
+  recorder->commands.clear();
+  wizard.RunInstallingCommand();  // the start section names it
+  ASSERT_EQ(recorder->commands.size(), 1u);
+  EXPECT_EQ(recorder->commands[0].p1, "CMDS.INSTALLING");
+
+  bool remain = false;
+  wizard.SetInstalledItemsRemain([&] { return remain; });
+  struct {
+    DWORD type;
+    bool present;
+    bool remain;
+    const char* section;  // null: nothing run
+  } cases[] = {{0, false, false, nullptr},          {1, true, false, "INST_END_CMD"},
+               {2, true, false, "UNINST_END_CMD"},  {2, true, true, nullptr},
+               {3, true, false, "REINST_END_CMD"},  {5, true, false, "REINST_END_CMD"},
+               {6, true, false, ""}};
+  for (auto& c : cases) {
+    DWORD v = c.type;
+    SetSetupType(Env().InstallingKey(), c.present ? &v : nullptr);
+    remain = c.remain;
+    recorder->commands.clear();
+    wizard.RunEndCommand();
+    if (!c.section) {
+      EXPECT_TRUE(recorder->commands.empty()) << c.type;
+      continue;
+    }
+    ASSERT_EQ(recorder->commands.size(), 1u) << c.type;
+    EXPECT_EQ(recorder->commands[0].type, "CT_COMMAND");
+    EXPECT_EQ(recorder->commands[0].p1, c.section) << c.type;
+  }
+  SetSetupType(Env().InstallingKey(), nullptr);
 }
 
 // ---- dialog keys ----
