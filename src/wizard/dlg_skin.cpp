@@ -239,6 +239,7 @@ bool CDlgSkin::ClearObjects() {
   destDir_.reset();
   destDirSection_.clear();
   shapes_.clear();
+  backCache_.reset();
   return true;
 }
 
@@ -248,12 +249,12 @@ void CDlgSkin::PaintBackground(HDC dc) {
   COLORREF back;
   if (DialogBackColor(&back)) ui::FillSolid(dc, cr, back);
   else FillRect(dc, &cr, GetSysColorBrush(COLOR_BTNFACE));
-  if (!backBmp_.empty()) {
-    ui::ScopedBitmap bmp(LoadSkinBitmap(backBmp_.c_str()));
-    if (bmp.get()) {
+  HBITMAP bmp = Background();
+  if (bmp) {
+    {
       ui::ScopedMemoryDC mem(CreateCompatibleDC(dc));
-      ui::SelectObjectScope sel(mem.get(), bmp.get());
-      SIZE sz = ui::BitmapSize(bmp.get());
+      ui::SelectObjectScope sel(mem.get(), bmp);
+      SIZE sz = ui::BitmapSize(bmp);
       if (stretch_) {
         SetStretchBltMode(dc, HALFTONE);
         SetBrushOrgEx(dc, 0, 0, nullptr);
@@ -265,6 +266,15 @@ void CDlgSkin::PaintBackground(HDC dc) {
     }
   }
   DrawShapes(dc);
+}
+
+HBITMAP CDlgSkin::Background() {
+  if (backBmp_.empty()) return nullptr;
+  if (!backCache_.get() || backCacheName_ != backBmp_) {
+    backCache_.reset(LoadSkinBitmap(backBmp_.c_str()));
+    backCacheName_ = backBmp_;
+  }
+  return backCache_.get();
 }
 
 void CDlgSkin::DrawShapes(HDC dc) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/gdi.h"
 #include "wizard/objects.h"
 
 // One drawn shape.
@@ -77,6 +78,8 @@ class CDlgSkin {
 
  private:
   void ReadShape(WORD kind, const char* section);
+  // The background bitmap, loaded on first use and kept until the section is read again.
+  HBITMAP Background();
 
   HWND owner_ = nullptr;
   std::string section_, caption_, backBmp_;
@@ -92,4 +95,6 @@ class CDlgSkin {
   bool ownRect_ = false;
   bool cancelBlocked_ = false;
   bool keepSize_ = true;
+  ui::ScopedBitmap backCache_;
+  std::string backCacheName_;
 };
