@@ -369,29 +369,40 @@ CToolTip::~CToolTip() {
 
 void CToolTip::Set(HWND control, HWND owner, const char* text) {
   if (!text || !*text || !control) return;
+  control_ = control;
+  owner_ = owner;
+  text_ = text;
+  if (!tip_) return;
+  TOOLINFOA ti = {};
+  ti.cbSize = TTTOOLINFOA_V1_SIZE;
+  ti.hwnd = control_;
+  ti.uId = reinterpret_cast<UINT_PTR>(control_);
+  ti.lpszText = const_cast<char*>(text_.c_str());
+  SendMessageA(tip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+void CToolTip::CreateTip() {
+  tip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, control_, nullptr, nullptr, nullptr);
+  if (!tip_) return;
   TOOLINFOA ti = {};
   ti.cbSize = TTTOOLINFOA_V1_SIZE;
   ti.uFlags = TTF_IDISHWND;
-  ti.hwnd = control;
-  ti.uId = reinterpret_cast<UINT_PTR>(control);
-  ti.lpszText = const_cast<char*>(text);
-  if (!tip_) {
-    tip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, control, nullptr, nullptr, nullptr);
-    if (!tip_) return;
-    SendMessageA(tip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
-    SendMessageA(tip_, TTM_ACTIVATE, TRUE, 0);
-    RECT wr = {};
-    GetWindowRect(owner ? owner : control, &wr);
-    SendMessageA(tip_, TTM_SETMAXTIPWIDTH, 0, (wr.right - wr.left) * 7 / 10);
-  } else {
-    SendMessageA(tip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
-  }
+  ti.hwnd = control_;
+  ti.uId = reinterpret_cast<UINT_PTR>(control_);
+  ti.lpszText = const_cast<char*>(text_.c_str());
+  SendMessageA(tip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+  SendMessageA(tip_, TTM_ACTIVATE, TRUE, 0);
+  RECT wr = {};
+  GetWindowRect(owner_ ? owner_ : control_, &wr);
+  SendMessageA(tip_, TTM_SETMAXTIPWIDTH, 0, (wr.right - wr.left) * 7 / 10);
 }
 
 void CToolTip::Relay(HWND control, UINT msg, WPARAM wp, LPARAM lp) {
-  if (!tip_ || msg < WM_MOUSEFIRST || msg > WM_MOUSELAST) return;
-  MSG m = {control, msg, wp, lp, GetMessageTime(), {}};
+  if (msg < WM_MOUSEFIRST || msg > WM_MOUSELAST || text_.empty() || control != control_) return;
+  if (!tip_) CreateTip();
+  if (!tip_) return;
+  MSG m = {control, msg, wp, lp, static_cast<DWORD>(GetMessageTime()), {}};
   GetCursorPos(&m.pt);
   SendMessageA(tip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
 }

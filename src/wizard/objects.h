@@ -97,12 +97,18 @@ void PaintParentBackground(HWND child, HDC dc);
 class CToolTip {
  public:
   ~CToolTip();
+  // Stores the text; an existing tooltip only changes its text.
   void Set(HWND control, HWND owner, const char* text);
+  // Relays a mouse message of the control; the first one creates the tooltip.
   void Relay(HWND control, UINT msg, WPARAM wp, LPARAM lp);
   HWND hwnd() const { return tip_; }
 
  private:
+  void CreateTip();
   HWND tip_ = nullptr;
+  HWND control_ = nullptr;
+  HWND owner_ = nullptr;
+  std::string text_;
 };
 
 // STATIC objects and the description area of dialogs.

@@ -1,5 +1,7 @@
 #include "wizard/wizard.h"
 
+#include <commctrl.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +73,9 @@ int CWizard::Create(const char* programName) {
     SendMessageA(other, WM_ANOTHER_INSTANCE, 0, 0);
     return 1;
   }
+  // Tooltips, animations, list views and the other common controls of the pages.
+  INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_ANIMATE_CLASS | ICC_INTERNET_CLASSES};
+  InitCommonControlsEx(&icc);
   HINSTANCE self = GetModuleHandleA(nullptr);
   HICON icon = LoadIconA(self, MAKEINTRESOURCEA(kMainFrame));
   if (!RegisterClass(className_, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS, icon, LoadCursorA(nullptr, IDC_ARROW),

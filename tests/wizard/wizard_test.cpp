@@ -18,7 +18,10 @@
 #include "gui_driver.h"
 #include "log/log.h"
 #include "test_support.h"
+#include "ui/gdi.h"
 #include "wizard/wizard.h"
+
+#include <commctrl.h>
 
 namespace {
 
@@ -214,7 +217,7 @@ UNSUPPORTED_OS = $OS_LIST$
 
 [NORMAL.ALL_KINDS]
 DLG_RECT = 0,0,400,300
-NUM_OF_OBJ = 9
+NUM_OF_OBJ = 11
 OBJ_0 = STATIC.HELLO
 OBJ_1 = BUTTON.GO
 OBJ_2 = LINK.COLOR_ONLY
@@ -224,6 +227,14 @@ OBJ_5 = EDIT.TEXT
 OBJ_6 = RESULTLIST.R
 OBJ_7 = LINE.L
 OBJ_8 = GROUP_BOX.G
+OBJ_9 = AVI.NO_FILE
+OBJ_10 = DEST_DIR.PANEL
+
+[AVI.NO_FILE]
+POSITION = 1,1
+
+[DEST_DIR.PANEL]
+POSITION = 10,10
 
 [BITMAP.ICON]
 NAME = IDB_ON_BUTTON
@@ -848,7 +859,12 @@ TEST_F(WizardTest, EveryKindCreatesItsControl) {
   EXPECT_EQ(link->NormalColor(), RGB(0, 128, 0));
   EXPECT_EQ(link->HoverColor(), 0u);
   EXPECT_EQ(link->DisabledColor(), 0u);
-  // A button without SIZE: widest caption line + 10.
+  // An animation without AVI_FILE has no control; the destination panel is a child dialog of the page.
+  ASSERT_EQ(s.List(ObjKind::Avi).size(), 1u);
+  EXPECT_FALSE(s.List(ObjKind::Avi).at(0).control);
+  ASSERT_TRUE(s.DestDirPanel());
+  EXPECT_EQ(GetParent(s.DestDirPanel()->hwnd()), page->hwnd());
+  EXPECT_TRUE(gui_driver::FindChild(s.DestDirPanel()->hwnd(), 1066));
   ASSERT_EQ(s.Shapes().size(), 2u);
   EXPECT_EQ(s.Shapes()[1].kind, DRAW_OBJECT::kGroupBox);
   EXPECT_STREQ(s.Shapes()[1].caption, "Group");
@@ -900,6 +916,68 @@ TEST_F(WizardTest, ButtonPostsItsCommandWhenClickedWhileHot) {
   gui_driver::MouseClick(button->hwnd());
   ASSERT_TRUE(Pump([&] { return recorder->Count("CT_GO") == 1; }));
   EXPECT_EQ(recorder->commands.back().p1, "one");
+}
+
+TEST_F(WizardTest, ButtonTooltipAndSizeFromCaption) {
+  CMyDialog* page = Open("NORMAL.FIRST");
+  HWND button = page->GetSkin().List(ObjKind::Button).at(0).control->hwnd();
+  gui_driver::Hover(button);  // the first mouse message creates the tooltip
+  testing_support::PumpMessages(50);
+  // The button's tooltip: the tooltip window whose one tool is the button.
+  HWND tip = nullptr;
+  char text[128] = {};
+  for (HWND h = GetTopWindow(nullptr); h && !tip; h = GetWindow(h, GW_HWNDNEXT)) {
+    if (gui_driver::ClassName(h) != "tooltips_class32") continue;
+    TOOLINFOA ti = {};
+    ti.cbSize = TTTOOLINFOA_V1_SIZE;
+    ti.hwnd = button;
+    ti.uId = reinterpret_cast<UINT_PTR>(button);
+    ti.lpszText = text;
+    text[0] = 0;
+    SendMessageA(h, TTM_GETTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
+    if (text[0]) tip = h;
+  }
+  ASSERT_TRUE(tip);
+  EXPECT_STREQ(text, "Runs the go command");
+  EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  RECT pr;
+  GetWindowRect(page->hwnd(), &pr);
+  EXPECT_EQ(SendMessageA(tip, TTM_GETMAXTIPWIDTH, 0, 0), (pr.right - pr.left) * 7 / 10);
+
+  // Without SIZE a button is as wide as its widest caption line + 10.
+  OBJECT_DATA o;
+  o.text = "One\r\nA longer line";
+  CMyButton b;
+  ASSERT_TRUE(b.CreateButton(page->hwnd(), &o, 7));
+  HFONT font = ui::Fonts().DefaultGui(FW_NORMAL);
+  SIZE wide = ui::MeasureText(font, "A longer line", 0, DT_NOPREFIX);
+  RECT r = gui_driver::RectInParent(b.hwnd());
+  EXPECT_EQ(r.right - r.left, wide.cx + 10);
+  EXPECT_EQ(GetDlgCtrlID(b.hwnd()), 7);
+}
+
+TEST_F(WizardTest, RightToLeftLayoutWhenTheOptionIsOn) {
+  std::string data = kData;
+  std::string rtl = data;
+  rtl.replace(rtl.find("PRECREATE_DLG = 1"), 17, "PRECREATE_DLG = 1\r\nRIGHT_ALIGN = 1");
+  ASSERT_TRUE(testing_support::WriteFileBytes(Env().DataFile(), rtl));
+  ASSERT_TRUE(Env().DataReader().Reload(Env().DataFile()));
+  Env().ReadOptions();
+  bool on = Env().Options().rightAlign != 0;  // forced off on the oldest Windows versions
+  CMyDialog* page = Open("NORMAL.FIRST");
+  HWND hello = page->GetSkin().List(ObjKind::Static).at(0).control->hwnd();
+  EXPECT_EQ((GetWindowLongA(page->hwnd(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, on);
+  EXPECT_EQ((GetWindowLongA(page->Description()->hwnd(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, on);
+  wizard.Post(WM_START, 1);
+  ASSERT_TRUE(Pump([&] { return recorder->Count("CT_OPEN_DLG") >= 1; }));
+  EXPECT_EQ((GetWindowLongA(wizard.hwnd(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, on);
+
+  ASSERT_TRUE(testing_support::WriteFileBytes(Env().DataFile(), data));
+  ASSERT_TRUE(Env().DataReader().Reload(Env().DataFile()));
+  Env().ReadOptions();
+  ASSERT_TRUE(page->Refresh());
+  EXPECT_FALSE(GetWindowLongA(page->hwnd(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
+  (void)hello;
 }
 
 TEST_F(WizardTest, UnsupportedLinkIsDrawnDisabled) {
