@@ -13,7 +13,8 @@ cp "$bld/bin/setup.exe" "$cd/Setup.exe"
 # Stand-ins for the companion modules, where the data file and the defaults look for them.
 for m in Cvrun Cvutil Cvrmtint Cvdiag CvNetMan CVpre Setip; do cp "$bld/bin/$m.dll" "$cd/data/"; done
 mkdir -p "$cd/data/Setup/Bin" && cp "$bld/bin/cvwsp.dll" "$cd/data/Setup/Bin/"
-cp "$bld/bin/CVres.dll" "$cd/"
+# The sample's own resource module (bitmaps of the pages).
+cp "$bld/bin/resource/CVres.dll" "$cd/"
 marker=$(mktemp)
 trap 'rm -f "$marker"' EXIT
 

@@ -349,6 +349,8 @@ bool CSetupApp::ItemsMeetMinimumRequirement() {
 }
 
 bool CSetupApp::LoadItems() {
+  // A product without items (only the main program) has nothing to load.
+  if (!m_env.DataReader().HasSection("ITEM_INFO")) return true;
   m_log.Write("Item engine is not available yet: items of ITEM_INFO not loaded");
   return false;
 }

@@ -150,6 +150,9 @@ TEST_F(App, ScriptRunFromTheSettingsFileEndsByItself) {
   EXPECT_TRUE(cd.Logged("Parameter : ")) << cd.Log();
   EXPECT_TRUE(cd.Logged("Call Pre-Installer : Command ==> /P " + cd.Path() + "\\Setup.dat /S " + cd.Path()));
   EXPECT_TRUE(cd.Logged("Call Command : Type = CT_SET_INST_TYPE, Param1=SILENT_INST,")) << cd.Log();
+  // A product without items goes on to write the (empty) item records; the port comes from the settings.
+  EXPECT_TRUE(cd.Logged("Call Command : Type = CT_WRITE_ITEM_INFO")) << cd.Log();
+  EXPECT_TRUE(cd.Logged("Set Port : COM3:")) << "PORT of the settings file";
   // The log ends with the shutdown line.
   std::string log = cd.Log();
   ASSERT_FALSE(log.empty());
@@ -158,7 +161,8 @@ TEST_F(App, ScriptRunFromTheSettingsFileEndsByItself) {
 }
 
 TEST_F(App, SilentSwitchRunsWithoutWindowsAndEnds) {
-  ScratchCd cd("app_silent", "setup.exe", "none.txt", kData);
+  // Items that the item engine would load: until it exists the run reports them and ends.
+  ScratchCd cd("app_silent", "setup.exe", "none.txt", std::string(kData) + "[ITEM_INFO]\r\nITEM_0 = DRIVER\r\n");
   cd.RunLine(" /S");
   EXPECT_EQ(cd.ExitCode(), 0);
   EXPECT_TRUE(cd.Logged("Parameter : /S")) << cd.Log();
