@@ -5,6 +5,7 @@
 
 #include "core/bounded.h"
 #include "env/environment.h"
+#include "log/log.h"
 #include "profile/profile.h"
 #include "ui/gdi.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr const char* kCommon = "DLG_COMMON";
 constexpr UINT kDestDirTemplate = 147;
+constexpr DWORD kMaxObjects = 4096;
 
 bool g_backColorGiven = false;
 COLORREF g_backColor = 0;
@@ -134,6 +136,12 @@ bool CDlgSkin::LoadObjects() {
   if (!Config().GetDword(section_.c_str(), "NUM_OF_OBJ", &count) &&
       (base_.empty() || !Config().GetDword(base_.c_str(), "NUM_OF_OBJ", &count)))
     return false;
+  if (count > kMaxObjects) {
+    // A count far beyond any page (a typing error such as -1) would read keys for minutes.
+    AppLog().Write("[%s] NUM_OF_OBJ = %lu is too large; the first %lu entries are read", section_.c_str(),
+                   static_cast<unsigned long>(count), static_cast<unsigned long>(kMaxObjects));
+    count = kMaxObjects;
+  }
   for (DWORD i = 0; i < count; ++i) {
     char key[32];
     bounded::Format(key, sizeof key, "OBJ_%lu", static_cast<unsigned long>(i));

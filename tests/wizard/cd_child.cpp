@@ -77,7 +77,7 @@ int RunInCd(int argc, char** argv, const std::string& exeName, const Files& file
     return 4;
   SetEnvironmentVariableA(kChildVar, nullptr);
   DWORD code = 5;
-  if (WaitForSingleObject(pi.hProcess, 280000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+  if (WaitForSingleObject(pi.hProcess, 240000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
   else TerminateProcess(pi.hProcess, 6);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);

@@ -276,6 +276,12 @@ POSITION = 200,120
 SIZE = 80,24
 NAME = Cancel
 
+[NORMAL.HUGE_COUNT]
+NUM_OF_OBJ = 0xFFFFFFFF
+OBJ_0 = STATIC.HELLO
+OBJ_4095 = STATIC.EMPTY
+OBJ_4096 = STATIC.BEYOND
+
 [NORMAL.IT_A]
 ITEM_TYPE = NOT_INST,UNCHK,TYPE_UNIN
 [NORMAL.IT_B]
@@ -773,6 +779,14 @@ TEST_F(WizardTest, ObjectEntriesMarkersAndValidation) {
   // A program that exists keeps its object.
   CMyDialog* second = Open("NORMAL.SECOND");
   ASSERT_EQ(second->GetSkin().List(ObjKind::Button).size(), 1u);
+}
+
+TEST_F(WizardTest, HugeObjectCountIsCapped) {
+  CMyDialog* page = Open("NORMAL.HUGE_COUNT");
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->GetSkin().List(ObjKind::Static).size(), 2u);
+  EXPECT_EQ(page->GetSkin().List(ObjKind::Static).at(1).section, "STATIC.EMPTY");
+  EXPECT_NE(LogText().find("[NORMAL.HUGE_COUNT] NUM_OF_OBJ = 4294967295 is too large"), std::string::npos);
 }
 
 TEST_F(WizardTest, SixtyFourBitParametersOnlyUnder64BitWindows) {
