@@ -217,7 +217,7 @@ UNSUPPORTED_OS = $OS_LIST$
 
 [NORMAL.ALL_KINDS]
 DLG_RECT = 0,0,400,300
-NUM_OF_OBJ = 11
+NUM_OF_OBJ = 12
 OBJ_0 = STATIC.HELLO
 OBJ_1 = BUTTON.GO
 OBJ_2 = LINK.COLOR_ONLY
@@ -229,6 +229,12 @@ OBJ_7 = LINE.L
 OBJ_8 = GROUP_BOX.G
 OBJ_9 = AVI.NO_FILE
 OBJ_10 = DEST_DIR.PANEL
+OBJ_11 = AVI.WITH_FILE
+
+[AVI.WITH_FILE]
+POSITION = 300,200
+SIZE = 40,40
+AVI_FILE = .\data\search.avi
 
 [AVI.NO_FILE]
 POSITION = 1,1
@@ -349,7 +355,8 @@ std::string LogText() { return testing_support::ReadFileBytes(AppLog().FileName(
 bool IsWow64() {
   BOOL wow = FALSE;
   using Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
-  auto fn = reinterpret_cast<Fn>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process"));
+  auto fn = reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process")));
   return fn && fn(GetCurrentProcess(), &wow) && wow;
 }
 
@@ -874,8 +881,10 @@ TEST_F(WizardTest, EveryKindCreatesItsControl) {
   EXPECT_EQ(link->HoverColor(), 0u);
   EXPECT_EQ(link->DisabledColor(), 0u);
   // An animation without AVI_FILE has no control; the destination panel is a child dialog of the page.
-  ASSERT_EQ(s.List(ObjKind::Avi).size(), 1u);
+  ASSERT_EQ(s.List(ObjKind::Avi).size(), 2u);
   EXPECT_FALSE(s.List(ObjKind::Avi).at(0).control);
+  ASSERT_TRUE(s.List(ObjKind::Avi).at(1).control);
+  EXPECT_EQ(gui_driver::ClassName(s.List(ObjKind::Avi).at(1).control->hwnd()), "SysAnimate32");
   ASSERT_TRUE(s.DestDirPanel());
   EXPECT_EQ(GetParent(s.DestDirPanel()->hwnd()), page->hwnd());
   EXPECT_TRUE(gui_driver::FindChild(s.DestDirPanel()->hwnd(), 1066));
@@ -1198,7 +1207,9 @@ TEST_F(WizardTest, MessageBoxButtonSetsAndLayout) {
     t.join();
     EXPECT_EQ(seen.ok, c.ok) << c.type;
     EXPECT_EQ(seen.cancelVisible, c.buttons == 2) << c.type;
-    if (c.cancel) EXPECT_EQ(seen.cancel, c.cancel) << c.type;
+    if (c.cancel) {
+      EXPECT_EQ(seen.cancel, c.cancel) << c.type;
+    }
     EXPECT_GE(seen.frame.right - seen.frame.left, 300);
     EXPECT_GE(seen.frame.bottom - seen.frame.top, 100);
     int bw = seen.okRect.right - seen.okRect.left, bh = seen.okRect.bottom - seen.okRect.top;
