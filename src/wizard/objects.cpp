@@ -156,7 +156,12 @@ void ReadObjectKey(CProfileReader& r, OBJECT_DATA* o, const char* sec, const std
   } else if (key == "SHOW") {
     flag(&o->shown);
   } else if (key == "FONT") {
-    if (ReadStr(r, sec, "FONT", &s) && !s.empty()) o->fontGiven = LoadFont(r, s.c_str(), &o->font) || o->fontGiven;
+    // A font section that does not exist leaves the font as it was (inherited or none).
+    LOGFONTA lf;
+    if (ReadStr(r, sec, "FONT", &s) && !s.empty() && LoadFont(r, s.c_str(), &lf)) {
+      o->font = lf;
+      o->fontGiven = true;
+    }
   } else if (key == "COLOR") {
     color(&o->color, &o->colorGiven);
   } else if (key == "HI_COLOR") {

@@ -207,6 +207,21 @@ TOOLTIP = deep tip
 
 [STATIC.EMPTY]
 
+[FONT.T]
+LF_FACENAME = Tahoma
+LF_HEIGHT = -15
+LF_WIDTH = 6
+LF_BOLD = 1
+LF_ITALIC = 1
+LF_UNDERLINE = 0
+
+[STATIC.FONTED]
+FONT = FONT.T
+
+[STATIC.FONT_MISSING]
+BASE_ON = STATIC.FONTED
+FONT = FONT.NONE
+
 [LINK.COLOR_ONLY]
 NAME = colour
 COLOR = 0,128,0
@@ -831,6 +846,26 @@ TEST(ReadObjectTest, RecursiveBaseOnDeepestFirst) {
   EXPECT_EQ(empty.transColor, 0xC6C3C6u);
   OBJECT_DATA missing;
   EXPECT_FALSE(ReadObject(Env().ConfigReader(), &missing, "STATIC.NOT_THERE"));
+}
+
+TEST(ReadObjectTest, FontSections) {
+  OBJECT_DATA o;
+  ASSERT_TRUE(ReadObject(Env().ConfigReader(), &o, "STATIC.FONTED"));
+  ASSERT_TRUE(o.fontGiven);
+  EXPECT_STREQ(o.font.lfFaceName, "Tahoma");
+  EXPECT_EQ(o.font.lfHeight, -15);
+  EXPECT_EQ(o.font.lfWidth, 6);
+  EXPECT_EQ(o.font.lfWeight, 700);
+  EXPECT_TRUE(o.font.lfItalic);
+  EXPECT_FALSE(o.font.lfUnderline);
+  // A font section that does not exist keeps the inherited font.
+  OBJECT_DATA m;
+  ASSERT_TRUE(ReadObject(Env().ConfigReader(), &m, "STATIC.FONT_MISSING"));
+  EXPECT_TRUE(m.fontGiven);
+  EXPECT_STREQ(m.font.lfFaceName, "Tahoma");
+  OBJECT_DATA none;
+  ASSERT_TRUE(ReadObject(Env().ConfigReader(), &none, "STATIC.EMPTY"));
+  EXPECT_FALSE(none.fontGiven);
 }
 
 TEST(ReadObjectTest, BaseOnCycleEnds) {
