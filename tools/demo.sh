@@ -31,6 +31,14 @@ show_log() {
   fi
 }
 
+if [ "$gui" = 1 ]; then
+  # Every Wine process of the demo gets the display: a wineserver started without one keeps a desktop
+  # that cannot show windows.
+  "$here/tools/xvfb" start "$bld/demo-display"
+  DISPLAY=$(cat "$bld/demo-display/xvfb.display"); export DISPLAY
+  trap 'rm -f "$marker"; "$here/tools/xvfb" stop "$bld/demo-display"' EXIT
+fi
+
 echo "== silent install of the sample: Setup.exe /S (from $cd)"
 rc=0
 "$here/tools/winerun" "$cd/Setup.exe" /S || rc=$?
@@ -44,10 +52,7 @@ if [ "$gui" = 1 ]; then
   mkdir -p "$out"
   touch "$marker"
   echo "== interactive run of the sample on a virtual display; pictures in $out"
-  "$here/tools/xvfb" start "$bld/demo-display"
-  export DISPLAY=$(cat "$bld/demo-display/xvfb.display")
   "$here/tools/winerun" "$bld/bin/wizard_tour.exe" "Z:${cd//\//\\}\\Setup.exe" "$out" || echo "(the tour reported a problem)"
-  "$here/tools/xvfb" stop "$bld/demo-display"
   show_log
   ls "$out"
 fi

@@ -48,6 +48,14 @@ BOOL CALLBACK FindNext(HWND hwnd, LPARAM lp) {
   return TRUE;
 }
 
+// The page shown: the visible child dialog of the wizard.
+HWND CurrentPage(HWND wizard) {
+  for (HWND child = GetWindow(wizard, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (IsWindowVisible(child) && ClassName(child) == "#32770") return child;
+  }
+  return nullptr;
+}
+
 std::string Slug(const std::string& text) {
   std::string s;
   for (char c : text) s += isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -91,17 +99,18 @@ int main(int argc, char** argv) {
   Sleep(500);
   for (int page = 1; page <= 12; ++page) {
     std::string title = GetText(wizard);
+    HWND shown = CurrentPage(wizard);
     printf("page %d: %s\n", page, title.c_str());
     Shot(argv[2], "page" + std::to_string(page) + "_" + Slug(title));
     Search s;
-    EnumChildWindows(wizard, FindNext, reinterpret_cast<LPARAM>(&s));
+    EnumChildWindows(shown ? shown : wizard, FindNext, reinterpret_cast<LPARAM>(&s));
     if (!s.found) break;
     bool moved = false;
     for (int attempt = 0; attempt < 3 && !moved; ++attempt) {
       Hover(s.found);
       Sleep(600);
       InputClick(s.found);
-      moved = WaitUntil([&] { return GetText(wizard) != title; }, 4000);
+      moved = WaitUntil([&] { return CurrentPage(wizard) != shown; }, 4000);
     }
     if (!moved) break;
   }
