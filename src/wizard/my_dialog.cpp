@@ -387,6 +387,25 @@ INT_PTR CBackgroundDlg::DialogProc(UINT msg, WPARAM wp, LPARAM lp) {
   return CMyDialog::DialogProc(msg, wp, lp);
 }
 
+// ---- CPopupDialog ----
+
+bool CPopupDialog::Open(const char* section) {
+  SetConfig(section);
+  if (!Create(nullptr)) return false;
+  RECT r;
+  skin_.GetDialogRect(&r);
+  RECT wr, cr;
+  GetWindowRect(hwnd(), &wr);
+  GetClientRect(hwnd(), &cr);
+  int w = (r.right - r.left) + (wr.right - wr.left) - cr.right;
+  int h = (r.bottom - r.top) + (wr.bottom - wr.top) - cr.bottom;
+  SetWindowPos(hwnd(), HWND_TOP, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w,
+               h, SWP_SHOWWINDOW);
+  SetWindowTextA(hwnd(), skin_.Caption());
+  UpdateWindow(hwnd());
+  return true;
+}
+
 // ---- CMyMessageBox ----
 
 bool CMyMessageBox::Setup(const char* text, const char* caption, UINT type) {

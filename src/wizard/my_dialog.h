@@ -121,6 +121,18 @@ class CBackgroundDlg : public CMyDialog {
   HWND wizard_ = nullptr;
 };
 
+// A configured window of its own (template 102), centred on the screen: the language-change window shown
+// while the wizard is rebuilt in a new language.
+class CPopupDialog : public CMyDialog {
+ public:
+  CPopupDialog() : CMyDialog(CBackgroundDlg::kTemplate, nullptr) {
+    keepSize_ = false;
+    topLevel_ = true;
+  }
+  // Creates and shows the window of the section; false when it cannot be created.
+  bool Open(const char* section);
+};
+
 // The program's own message box (template 133).
 class CMyMessageBox : public ui::Dialog {
  public:

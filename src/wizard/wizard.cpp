@@ -96,15 +96,7 @@ int CWizard::Create(const char* programName) {
   if (Config().GetString("DLG_COMMON", "CANCEL_TYPE", b.get(), true)) bounded::Copy(cancelType_, b.get());
   commands_.Prepare();
   Env().onLanguageRefresh = [this] { RefreshPages(); };
-  Env().onLanguageRebuild = [this] {
-    ShowWindow(hwnd(), SW_HIDE);
-    LONG ex = GetWindowLongA(hwnd(), GWL_EXSTYLE);
-    SetWindowLongA(hwnd(), GWL_EXSTYLE,
-                   Env().Options().rightAlign ? (ex | WS_EX_LAYOUTRTL) : (ex & ~WS_EX_LAYOUTRTL));
-    forceLayout_ = true;
-    ShowWindow(hwnd(), SW_SHOW);
-    SetForegroundWindow(hwnd());
-  };
+  Env().onLanguageRebuild = [this] { Rebuild(); };
   return 2;
 }
 
@@ -341,6 +333,25 @@ void CWizard::RefreshPages() {
     p->Refresh();
     Progress(0, 0);
   }
+  Post(WM_NAVIGATE, 0, 0);
+}
+
+void CWizard::Rebuild() {
+  // The language-change window (CHANGE_LANG_WIN) stands in for the wizard while it is hidden, its layout
+  // switched and shown again in the new language.
+  ShowWindow(hwnd(), SW_HIDE);
+  std::unique_ptr<CPopupDialog> window;
+  char best[CProfileReader::kSectionNameSize] = {};
+  if (Config().FindBestSection("CHANGE_LANG_WIN", best)) {
+    window.reset(new CPopupDialog());
+    if (!window->Open(best)) window.reset();
+  }
+  LONG ex = GetWindowLongA(hwnd(), GWL_EXSTYLE);
+  SetWindowLongA(hwnd(), GWL_EXSTYLE, Env().Options().rightAlign ? (ex | WS_EX_LAYOUTRTL) : (ex & ~WS_EX_LAYOUTRTL));
+  forceLayout_ = true;
+  window.reset();
+  ShowWindow(hwnd(), SW_SHOW);
+  SetForegroundWindow(hwnd());
   Post(WM_NAVIGATE, 0, 0);
 }
 

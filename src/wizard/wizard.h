@@ -99,6 +99,8 @@ class CWizard : public ui::Window, public ICommandHost {
 
  private:
   void Start();
+  // After a language change chosen by the user: hide, switch the layout, show again.
+  void Rebuild();
   void RunSectionCommand(const char* key, const char* inst, const char* uninst, const char* reinst);
   void Progress(WPARAM wp, LPARAM lp);
   int Execute(COMMAND_RECORD& record);
