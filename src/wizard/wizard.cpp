@@ -85,7 +85,7 @@ int CWizard::Create(const char* programName) {
   }
   char title[MAX_PATH] = {};
   if (!LoadStringA(self, kMainFrame, title, sizeof title)) bounded::Copy(title, className_);
-  if (!ui::Window::Create(className_, title, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
+  if (!ui::Window::Create(className_, title, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
                           WS_EX_APPWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 600, 450, nullptr, 0)) {
     AppLog().Write("Create window fail [%s] [%s]\n", className_, title);
     return 0;

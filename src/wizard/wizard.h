@@ -120,3 +120,6 @@ class CWizard : public ui::Window, public ICommandHost {
   HWND background_ = nullptr;
   std::function<bool()> itemsRemain_;
 };
+
+// The wizard in its role as the receiver of every command.
+using CControlWin = CWizard;
