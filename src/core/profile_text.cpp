@@ -207,12 +207,26 @@ void HeaderName(const char* line, char* name, size_t size) {
   name[0] = 0;
   if (!line) return;
   while (*line == ' ' || *line == '\t' || *line == '"' || *line == '[') ++line;
-  size_t len = strlen(line);
-  while (len > 0) {
-    size_t last = LastCharStart(line, len);
-    char c = line[last];
-    if (last != len - 1 || !(c == ' ' || c == '\t' || c == '"' || c == ']')) break;
-    len = last;
+  // Trailing spaces, tabs, quotes and ']' of the first len bytes removed: the new length.
+  auto trimEnd = [line](size_t len) {
+    while (len > 0) {
+      size_t last = LastCharStart(line, len);
+      char c = line[last];
+      if (last != len - 1 || !(c == ' ' || c == '\t' || c == '"' || c == ']')) break;
+      len = last;
+    }
+    return len;
+  };
+  size_t len = trimEnd(strlen(line));
+  if (len > size - 1) {
+    // Cut at a character boundary, then trim again: a stored name looks itself up unchanged.
+    size_t pos = 0;
+    while (pos < size - 1) {
+      size_t n = CharLen(line + pos);
+      if (n == 0 || pos + n > size - 1) break;
+      pos += n;
+    }
+    len = trimEnd(pos);
   }
   bounded::CopyN(name, size, line, len);
 }

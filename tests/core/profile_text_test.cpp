@@ -347,6 +347,32 @@ TEST(SectionList, LongTextsStayInTheirFields) {
   EXPECT_EQ(4095u, strlen(s->firstLine->value));
 }
 
+TEST(SectionList, CutSectionNamesFindThemselves) {
+  // Names longer than 255 characters are cut; the cut must not end in a blank or quote (which a lookup
+  // would trim away) nor split a two-byte character.
+  struct Case {
+    bool twoByte;
+    std::string header;
+  } cases[] = {
+      {false, "[" + std::string(250, 'a') + "     \"" + std::string(20, 'b') + "]"},
+      {false, "[" + std::string(254, 'a') + "\"\"\"" + std::string(10, 'c') + "]"},
+      {true, "[" + std::string(254, 'a') + "\x81" "b" + std::string(10, 'c') + "]"},
+  };
+  for (const Case& c : cases) {
+    TableGuard guard;
+    if (c.twoByte) pt::SetCharTable(ShiftJisLikeTable());
+    CSectionList list;
+    std::string text = c.header + "\r\nKEY = value\r\n";
+    pt::ParseProfile(text.data(), text.size(), list);
+    SECTION_LIST* s = list.Head();
+    ASSERT_NE(nullptr, s) << c.header;
+    EXPECT_LE(strlen(s->name), 255u);
+    EXPECT_EQ(s, list.FindSection(s->name)) << s->name;
+    char value[16] = {};
+    EXPECT_TRUE(list.GetValue(s->name, "KEY", value, sizeof value)) << s->name;
+  }
+}
+
 TEST(SectionList, LookupsSurviveACharacterTableChange) {
   TableGuard guard;
   CSectionList list;
