@@ -106,9 +106,25 @@ typedef int(MODULE_CALL* PFN_WSP_Start)(const char* rootDir, const char* mfg, co
 // commandLine: "/P %s /S %s /D %s /R %s /L %s /A %s"; owner: a window or null. Result not used.
 typedef int(MODULE_CALL* PFN_Preinstall)(const char* commandLine, HWND owner);
 
+// ---- Remote-install module (Cvrmtint.dll) ----
+// Entry point of the remote-install module (Cvrmtint.dll), called by the remote-install worker:
+//   owner        the wizard window (null in a silent run)
+//   computers    the computer addresses, each NUL-terminated, one after another; count of them
+//   user, password, domain   the credentials of Remote_Info
+//   commandLine  "<program base name>.exe /Remote"
+//   regFile      the exported installing key (RtReg.reg in the temporary folder)
+//   programDir   the program folder
+// The result is not used.
+typedef int(MODULE_CALL* PFN_DoRemoteInstall)(HWND owner, const char* computers, int count, const char* user,
+                                              const char* password, const char* domain,
+                                              const char* commandLine, const char* regFile,
+                                              const char* programDir);
+// The command engine calls it in a frame of its own, so a module that declares it differently cannot
+// unbalance the caller's stack.
+
 // Entry points that setup resolves and holds but never calls (SystemRefreshOnly, GetNetworkPrinter,
 // MySetNetworkPort, MyDelNetworkMonitor, MyVerifyPrinter, GetNetworkPrinterAdv, MyVerifyPrinterAdv,
-// DoRemoteInstall, CheckRemoteAdmin, CheckLogonUser, VerifyNetworkPrinter): their arguments are the
-// module's own business; setup keeps them as FARPROC.
+// CheckRemoteAdmin, CheckLogonUser, VerifyNetworkPrinter): their arguments are the module's own business;
+// setup keeps them as FARPROC.
 
 }  // extern "C"

@@ -49,19 +49,6 @@ class ICommandHost {
   virtual void NetworkCleanup();
 };
 
-// Entry point of the remote-install module (Cvrmtint.dll), called by the remote-install worker:
-//   owner        the wizard window (null in a silent run)
-//   computers    the computer addresses, each NUL-terminated, one after another; count of them
-//   user, password, domain   the credentials of Remote_Info
-//   commandLine  "<program base name>.exe /Remote"
-//   regFile      the exported installing key (RtReg.reg in the temporary folder)
-//   programDir   the program folder
-// The result is not used.
-extern "C" typedef int(MODULE_CALL* PFN_DoRemoteInstall)(HWND owner, const char* computers, int count,
-                                                         const char* user, const char* password,
-                                                         const char* domain, const char* commandLine,
-                                                         const char* regFile, const char* programDir);
-
 // One line of a command section (or an action text) split into a record: the type is the text before the
 // first '=' trimmed of spaces and tabs; the rest is split at commas, empty fields are dropped, each field
 // is trimmed of spaces and tabs and becomes parameters 1 to 3. A line without '=' is a type without
