@@ -20,7 +20,9 @@ const char* kClass = "Gui Test Installer Program";
 
 const char* kData =
     "[PROGRAM_INFO]\r\nMFG = CvGuiTest\r\nMDL = CV-1\r\nVIDPID = VID_1&PID_2\r\nPROGRAM_NAME = Gui Test\r\n"
-    "[OPTION]\r\nMAIN_ONLY = 1\r\n"
+    // No device install: its watcher thread would write to the log at the moment the first idle moment
+    // does, and the log drops an entry that arrives while another is written.
+    "[OPTION]\r\nMAIN_ONLY = 1\r\nDEVICE_INSTALL = 0\r\n"
     "[PROGRAM_LANG_INFO]\r\n0x0009 = English\r\n";
 
 const char* kPages =
@@ -124,7 +126,7 @@ TEST_F(AppGui, PagesNextBackAndCancel) {
   PostClick(exitButton);
   EXPECT_EQ(setup.Wait(20000), 0) << "the run did not end";
   std::string log = Log(cd, "Setup.exe.log");
-  EXPECT_NE(log.find("Start installation"), std::string::npos);
+  EXPECT_NE(log.find("Start installation"), std::string::npos) << log;
   EXPECT_NE(log.find("Call Command : Type = CT_DLG_CANCEL"), std::string::npos);
   size_t end = log.find("End of installation");
   ASSERT_NE(end, std::string::npos);
