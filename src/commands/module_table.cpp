@@ -174,22 +174,22 @@ void CModuleTable::Load(const char* section) {
   if (!data.FindBestSection(section, best)) bounded::Copy(best, section);
 
   static char value[CProfileReader::kValueSize];  // start-up only: one thread
-  for (const KeySpec& spec : kKeys) {
+  for (const KeySpec& entry : kKeys) {
     value[0] = 0;
-    bool found = data.GetString(best, spec.key, value, true) || data.GetString(kPlainSection, spec.key, value, true);
-    if (!found && spec.kind == kModuleKey && spec.module == kTestPage)
+    bool found = data.GetString(best, entry.key, value, true) || data.GetString(kPlainSection, entry.key, value, true);
+    if (!found && entry.kind == kModuleKey && entry.module == kTestPage)
       found = data.GetString(kPlainSection, "DIAGNOSIS_DLL", value, true);
 
     char path[kPath] = {};
-    if (spec.kind == kWspDirKey) {
+    if (entry.kind == kWspDirKey) {
       if (found) m_host.ResolvePath(value, false, path, sizeof path);
       else bounded::Format(path, sizeof path, "%s\\Data", m_host.SourceDir());
       bounded::Copy(m_wspDir, path);
       if (!m_wspDir[0]) AppLog().Write("Get WSP Root Directory Fail!!");
       continue;
     }
-    m_host.ResolvePath(found ? value : spec.defaultPath, true, path, sizeof path);
-    switch (spec.kind) {
+    m_host.ResolvePath(found ? value : entry.defaultPath, true, path, sizeof path);
+    switch (entry.kind) {
       case kUninstallerKey:
         bounded::Copy(m_uninstallerPath, path);
         break;
@@ -197,9 +197,9 @@ void CModuleTable::Load(const char* section) {
         bounded::Copy(m_openerPath, path);
         break;
       default:
-        if (spec.module == kNetworkManager) bounded::Copy(m_netManPath, path);
-        if (spec.module == kResource) bounded::Copy(m_resourcePath, path);
-        LoadModule(spec.module, path, spec.failure);
+        if (entry.module == kNetworkManager) bounded::Copy(m_netManPath, path);
+        if (entry.module == kResource) bounded::Copy(m_resourcePath, path);
+        LoadModule(entry.module, path, entry.failure);
         break;
     }
   }

@@ -269,20 +269,20 @@ struct RunSpec {
   int callerMismatch = 0;    // 1: the window's title, 2: its class differs from the name on the command line
 };
 
-Outcome RunLauncher(const RunSpec& spec) {
+Outcome RunLauncher(const RunSpec& run) {
   static int serial = 0;
   std::string caller = "LauncherCaller" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial);
-  CallerWindow window(spec.callerMismatch == 2 ? caller + "X" : caller,
-                      spec.callerMismatch == 1 ? caller + "X" : spec.callerMismatch == 2 ? caller : "");
+  CallerWindow window(run.callerMismatch == 2 ? caller + "X" : caller,
+                      run.callerMismatch == 1 ? caller + "X" : run.callerMismatch == 2 ? caller : "");
   EXPECT_TRUE(window.created());
-  LauncherFolder folder(spec.modules, spec.snmpLibrary);
+  LauncherFolder folder(run.modules, run.snmpLibrary);
   EnvVars env;
   env.Set("IQLMSUPP_LOG", folder.File("supplies.log").c_str());
-  if (spec.usbSeam) env.Set("USBIO_TEST_LOG", folder.File("usb.log").c_str());
-  if (spec.usbAnswer) env.Set("USBIO_TEST_ANSWER", spec.usbAnswer);
-  if (spec.agentPort) env.Set("CVNSNMP_AGENT_PORT", std::to_string(spec.agentPort).c_str());
+  if (run.usbSeam) env.Set("USBIO_TEST_LOG", folder.File("usb.log").c_str());
+  if (run.usbAnswer) env.Set("USBIO_TEST_ANSWER", run.usbAnswer);
+  if (run.agentPort) env.Set("CVNSNMP_AGENT_PORT", std::to_string(run.agentPort).c_str());
   Outcome out;
-  out.exitCode = RunPumping(folder.exe(), caller + spec.args);
+  out.exitCode = RunPumping(folder.exe(), caller + run.args);
   out.commands = window.commands;
   out.supplies = ReadFileBytes(folder.File("supplies.log"));
   out.usb = ReadFileBytes(folder.File("usb.log"));
@@ -434,11 +434,11 @@ TEST_F(LauncherNetwork, SerialNumberReachesTheSuppliesModule) {
       {"no module for the language nor EN", {"IQlmSupp_FR.dll"}, "CV-1000", "DE", "", false},
   };
   for (const Case& c : cases) {
-    RunSpec spec;
-    spec.modules = c.modules;
-    spec.agentPort = agent_->port();
-    spec.args = std::string(",") + c.model + ",SUPP-42,Some Printer," + c.language + ",127.0.0.1";
-    Outcome o = RunLauncher(spec);
+    RunSpec run;
+    run.modules = c.modules;
+    run.agentPort = agent_->port();
+    run.args = std::string(",") + c.model + ",SUPP-42,Some Printer," + c.language + ",127.0.0.1";
+    Outcome o = RunLauncher(run);
     EXPECT_EQ(0, o.exitCode) << c.name;
     EXPECT_EQ(c.supplies, o.supplies) << c.name;
     EXPECT_EQ(c.command ? kCommand1046 : kNoCommand, o.commands) << c.name;
@@ -448,10 +448,10 @@ TEST_F(LauncherNetwork, SerialNumberReachesTheSuppliesModule) {
 TEST_F(LauncherNetwork, FewerThanFiveFieldsSendTheCommand) {
   // Only a window whose class and title both equal the name gets it.
   for (int mismatch : {0, 1, 2}) {
-    RunSpec spec;
-    spec.args = ",CV-1000,SUPP-42";
-    spec.callerMismatch = mismatch;
-    Outcome o = RunLauncher(spec);
+    RunSpec run;
+    run.args = ",CV-1000,SUPP-42";
+    run.callerMismatch = mismatch;
+    Outcome o = RunLauncher(run);
     EXPECT_EQ(0, o.exitCode) << mismatch;
     EXPECT_EQ(mismatch ? kNoCommand : kCommand1046, o.commands) << mismatch;
     EXPECT_EQ("", o.supplies);
@@ -476,11 +476,11 @@ TEST(LauncherNetworkAgents, CommunityFromThePortKeys) {
   for (const Case& c : cases) {
     PortKeys keys;
     keys.Add("Standard TCP/IP Port", "IP_test", c.portIp, nullptr, "s3cret");
-    RunSpec spec;
-    spec.agentPort = agent.port();
-    spec.args = std::string(",CV-1000,SUPP-42,Some Printer,EN,") + c.address;
+    RunSpec run;
+    run.agentPort = agent.port();
+    run.args = std::string(",CV-1000,SUPP-42,Some Printer,EN,") + c.address;
     int before = agent.Requests();
-    Outcome o = RunLauncher(spec);
+    Outcome o = RunLauncher(run);
     EXPECT_EQ(c.requests, agent.Requests() - before) << c.name;
     EXPECT_EQ(0, o.exitCode) << c.name;
     EXPECT_EQ(c.served ? SuppliesLine("IQlmSupp_EN.dll", "SN-COMMUNITY", "SUPP-42") : "", o.supplies) << c.name;
@@ -515,10 +515,10 @@ TEST(LauncherNetworkAgents, AnswersThatAreNoSerialNumber) {
   for (const Case& c : cases) {
     SnmpdAgent agent;
     ASSERT_TRUE(agent.Start("answers", "rocommunity public 127.0.0.1\n" + c.config)) << c.name << " " << agent.log();
-    RunSpec spec;
-    spec.agentPort = agent.port();
-    spec.args = std::string(",") + c.model + ",SUPP-42,Some Printer,EN,127.0.0.1";
-    Outcome o = RunLauncher(spec);
+    RunSpec run;
+    run.agentPort = agent.port();
+    run.args = std::string(",") + c.model + ",SUPP-42,Some Printer,EN,127.0.0.1";
+    Outcome o = RunLauncher(run);
     EXPECT_EQ(c.requests, agent.Requests()) << c.name;
     EXPECT_EQ(0, o.exitCode) << c.name;
     EXPECT_EQ(c.serial.empty() ? "" : SuppliesLine("IQlmSupp_EN.dll", c.serial, "SUPP-42"), o.supplies) << c.name;
@@ -527,21 +527,21 @@ TEST(LauncherNetworkAgents, AnswersThatAreNoSerialNumber) {
 }
 
 TEST(LauncherNetworkAgents, MissingSnmpLibraryPreventsTheStart) {
-  RunSpec spec;
-  spec.snmpLibrary = false;
-  spec.usbAnswer = "USBSN-777";
-  spec.args = ",CV-1000,SUPP-42,Some Printer,EN,127.0.0.1";
-  Outcome o = RunLauncher(spec);
+  RunSpec run;
+  run.snmpLibrary = false;
+  run.usbAnswer = "USBSN-777";
+  run.args = ",CV-1000,SUPP-42,Some Printer,EN,127.0.0.1";
+  Outcome o = RunLauncher(run);
   EXPECT_NE(0, o.exitCode);  // the loader refuses the program
   EXPECT_EQ(kNoCommand, o.commands);
   EXPECT_EQ("", o.supplies);
 }
 
 TEST(LauncherNetworkAgents, NoAgentSendsTheCommandAfterTheRetries) {
-  RunSpec spec;
-  spec.agentPort = FreeUdpPort();
-  spec.args = ",CV-1000,SUPP-42,Some Printer,EN,127.0.0.1";
-  Outcome o = RunLauncher(spec);
+  RunSpec run;
+  run.agentPort = FreeUdpPort();
+  run.args = ",CV-1000,SUPP-42,Some Printer,EN,127.0.0.1";
+  Outcome o = RunLauncher(run);
   EXPECT_EQ(0, o.exitCode);
   EXPECT_EQ(kCommand1046, o.commands);
   EXPECT_EQ("", o.supplies);
@@ -550,10 +550,10 @@ TEST(LauncherNetworkAgents, NoAgentSendsTheCommandAfterTheRetries) {
 // ---------------------------------------------------------------- USB mode
 
 TEST(LauncherUsb, PrinterThatDoesNotExistEndsQuietly) {
-  RunSpec spec;
-  spec.usbAnswer = "USBSN-777";
-  spec.args = ",CV-1000,SUPP-42,No Such Printer,EN";
-  Outcome o = RunLauncher(spec);
+  RunSpec run;
+  run.usbAnswer = "USBSN-777";
+  run.args = ",CV-1000,SUPP-42,No Such Printer,EN";
+  Outcome o = RunLauncher(run);
   EXPECT_EQ(0, o.exitCode);
   EXPECT_EQ(kNoCommand, o.commands);
   EXPECT_EQ("", o.supplies);
@@ -584,12 +584,12 @@ TEST(LauncherUsb, SerialNumberFromTheDevice) {
   std::string longAnswer(200, 'U');
   for (Case& c : cases) {
     if (std::string(c.name) == "answer of 128 bytes is cut") c.answer = longAnswer.c_str();
-    RunSpec spec;
-    spec.modules = c.modules;
-    spec.usbSeam = c.seam;
-    spec.usbAnswer = c.answer;
-    spec.args = ",CV-1000,SUPP-42,Launcher USB Printer,EN";
-    Outcome o = RunLauncher(spec);
+    RunSpec run;
+    run.modules = c.modules;
+    run.usbSeam = c.seam;
+    run.usbAnswer = c.answer;
+    run.args = ",CV-1000,SUPP-42,Launcher USB Printer,EN";
+    Outcome o = RunLauncher(run);
     EXPECT_EQ(0, o.exitCode) << c.name;
     EXPECT_EQ(c.usb, o.usb) << c.name;
     EXPECT_EQ(c.serial.empty() ? "" : SuppliesLine("IQlmSupp_EN.dll", c.serial, "SUPP-42"), o.supplies) << c.name;
@@ -638,11 +638,11 @@ TEST(LauncherWindows98, SuppliesModuleName) {
   };
   for (const Case& c : cases) {
     WineVersionForLauncher version(c.version);
-    RunSpec spec;
-    spec.modules = c.modules;
-    spec.agentPort = agent.port();
-    spec.args = std::string(",CV-1000,SUPP-98,Some Printer,") + c.language + ",127.0.0.1";
-    Outcome o = RunLauncher(spec);
+    RunSpec run;
+    run.modules = c.modules;
+    run.agentPort = agent.port();
+    run.args = std::string(",CV-1000,SUPP-98,Some Printer,") + c.language + ",127.0.0.1";
+    Outcome o = RunLauncher(run);
     std::string name = std::string(c.version) + " " + c.language;
     EXPECT_EQ(0, o.exitCode) << name;
     EXPECT_EQ(c.module ? SuppliesLine(c.module, "SN98", "SUPP-98") : "", o.supplies) << name;
