@@ -13,6 +13,7 @@
 
 using testing_support::DeleteRegTree;
 using testing_support::GetRegValue;
+using testing_support::Is64BitWindows;
 using testing_support::ScratchCd;
 using testing_support::SetRegDword;
 using testing_support::SetRegString;
@@ -26,14 +27,6 @@ const char* kData =
     "[PROGRAM_INFO]\r\nMFG = CvAppTest\r\nMDL = CV-1\r\nVIDPID = VID_1&PID_2\r\nPROGRAM_NAME = App Test\r\n"
     "[PROGRAM_LANG_INFO]\r\n0x0009 = English\r\n0x0007 = German\r\n"
     "[OS_DEFINE]\r\n0X00020601 = W7\r\n0X00020601.64 = W7\r\n";
-
-bool Is64BitWindows() {
-  BOOL wow = FALSE;
-  using Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
-  auto fn = reinterpret_cast<Fn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process")));
-  return fn && fn(GetCurrentProcess(), &wow) && wow;
-}
 
 class App : public ::testing::Test {
  protected:

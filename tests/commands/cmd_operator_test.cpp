@@ -16,6 +16,7 @@
 #include "env/environment.h"
 #include "gui_driver.h"
 #include "log/log.h"
+#include "scratch_cd.h"
 #include "test_support.h"
 
 using testing_support::ReadFileBytes;
@@ -27,15 +28,6 @@ const char* kVendorKey = "Software\\CvCmdTest";
 const char* kInstalling = "Software\\CvCmdTest\\Cmd Test Program\\Installing";
 const char* kInstalled = "Software\\CvCmdTest\\Cmd Test Program\\Installed";
 const char* kAppDefaults = "Software\\Wine\\AppDefaults\\Setup.exe";
-
-void DeleteTree(HKEY root, const std::string& path) {
-  HKEY key;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-  char name[260];
-  while (RegEnumKeyA(key, 0, name, sizeof name) == ERROR_SUCCESS) DeleteTree(root, path + "\\" + name);
-  RegCloseKey(key);
-  RegDeleteKeyA(root, path.c_str());
-}
 
 bool KeyExists(HKEY root, const std::string& path) {
   HKEY key;
@@ -157,7 +149,7 @@ class CmdCd {
     }
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    if (!version_.empty()) DeleteTree(HKEY_CURRENT_USER, kAppDefaults);
+    if (!version_.empty()) testing_support::DeleteRegTree(HKEY_CURRENT_USER, kAppDefaults);
 
     out_.clear();
     std::string o = ReadFileBytes(dir_.File("cmdout.txt"));
@@ -220,13 +212,13 @@ class CmdCd {
 class CommandEngine : public ::testing::Test {
  protected:
   void SetUp() override {
-    DeleteTree(HKEY_LOCAL_MACHINE, kVendorKey);
-    DeleteTree(HKEY_CURRENT_USER, kVendorKey);
-    DeleteTree(HKEY_CURRENT_USER, kAppDefaults);  // the prefix's own Windows version unless a test sets one
+    testing_support::DeleteRegTree(HKEY_LOCAL_MACHINE, kVendorKey);
+    testing_support::DeleteRegTree(HKEY_CURRENT_USER, kVendorKey);
+    testing_support::DeleteRegTree(HKEY_CURRENT_USER, kAppDefaults);  // the prefix's own Windows version unless a test sets one
   }
   void TearDown() override {
-    DeleteTree(HKEY_LOCAL_MACHINE, kVendorKey);
-    DeleteTree(HKEY_CURRENT_USER, kVendorKey);
+    testing_support::DeleteRegTree(HKEY_LOCAL_MACHINE, kVendorKey);
+    testing_support::DeleteRegTree(HKEY_CURRENT_USER, kVendorKey);
   }
 };
 
@@ -757,7 +749,7 @@ TEST_F(CommandEngine, RemoteInstallExportsTheKeyAndCallsTheModule) {
     EXPECT_TRUE(cd.Has(std::string("result CT_RUN_REMOTE_INSTALL ") + (saved ? "1" : "0")));
     EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, kInstalling), !saved) << "the installing key goes after the export";
     EXPECT_FALSE(cd.Logged("secret")) << "the password stays out of the log";
-    DeleteTree(HKEY_LOCAL_MACHINE, kVendorKey);
+    testing_support::DeleteRegTree(HKEY_LOCAL_MACHINE, kVendorKey);
   }
 }
 
@@ -797,7 +789,7 @@ TEST_F(CommandEngine, RemoteInstallWithIncompleteInformationCallsNothing) {
     EXPECT_TRUE(cd.Has("result CT_RUN_REMOTE_INSTALL 1")) << "the worker started";
     EXPECT_EQ(cd.Probe().find("DoRemoteInstall"), std::string::npos) << cd.Probe();
     EXPECT_TRUE(cd.Logged("Remote install: ")) << cd.Log();
-    DeleteTree(HKEY_LOCAL_MACHINE, kVendorKey);
+    testing_support::DeleteRegTree(HKEY_LOCAL_MACHINE, kVendorKey);
   }
 }
 

@@ -14,6 +14,7 @@
 
 using testing_support::ReadFileBytes;
 using testing_support::DeleteRegTree;
+using testing_support::Is64BitWindows;
 using testing_support::GetRegValue;
 using testing_support::SetRegDword;
 using testing_support::WriteFileBytes;
@@ -23,13 +24,6 @@ namespace {
 const char* kMfg = "CvEnvTest";
 const char* kInstalling = "Software\\CvEnvTest\\Env Test Program\\Installing";
 const char* kInstalled = "Software\\CvEnvTest\\Env Test Program\\Installed";
-
-bool Is64BitWindows() {
-  BOOL wow = FALSE;
-  using Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
-  auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process")));
-  return fn && fn(GetCurrentProcess(), &wow) && wow;
-}
 
 const char* kBaseData =
     "[VERSION]\r\nVERSION = 2.5\r\n"

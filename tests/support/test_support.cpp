@@ -146,6 +146,14 @@ std::string SaveScreenshot(const std::string& name) {
   return {};
 }
 
+bool Is64BitWindows() {
+  BOOL wow = FALSE;
+  using Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
+  auto fn = reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process")));
+  return fn && fn(GetCurrentProcess(), &wow) && wow;
+}
+
 void PumpMessages(DWORD ms) {
   DWORD end = GetTickCount() + ms;
   do {

@@ -48,6 +48,8 @@ int RunProgram(const std::string& commandLine, DWORD timeoutMs = 60000);
 // Saves a screenshot of the whole virtual display to <build>/test-out/screens/<name>.png.
 // Returns the Unix path of the picture, or empty when it could not be taken.
 std::string SaveScreenshot(const std::string& name);
+// True for a 32-bit process on 64-bit Windows (the 64-bit prefix).
+bool Is64BitWindows();
 // Pumps the message queue of this thread for about ms milliseconds.
 void PumpMessages(DWORD ms);
 

@@ -373,14 +373,6 @@ void Settle() { testing_support::PumpMessages(100); }
 
 std::string LogText() { return testing_support::ReadFileBytes(AppLog().FileName()); }
 
-bool IsWow64() {
-  BOOL wow = FALSE;
-  using Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
-  auto fn = reinterpret_cast<Fn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process")));
-  return fn && fn(GetCurrentProcess(), &wow) && wow;
-}
-
 class WizardTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -818,11 +810,11 @@ TEST_F(WizardTest, HugeObjectCountIsCapped) {
 }
 
 TEST_F(WizardTest, SixtyFourBitParametersOnlyUnder64BitWindows) {
-  ASSERT_EQ(Env().Is64BitWindows(), IsWow64());
+  ASSERT_EQ(Env().Is64BitWindows(), testing_support::Is64BitWindows());
   CMyDialog* page = Open("NORMAL.SECOND");
   ASSERT_EQ(page->GetSkin().List(ObjKind::Static).size(), 1u);
   const COMMAND_RECORD& c = page->GetSkin().List(ObjKind::Static).at(0).command;
-  if (IsWow64()) {
+  if (testing_support::Is64BitWindows()) {
     EXPECT_STREQ(c.CMD_PARAM1, "wide");
     EXPECT_STREQ(c.CMD_PARAM2, "only64");
   } else {
@@ -1298,7 +1290,8 @@ TEST_F(WizardTest, BackgroundWindowCoversTheScreenBehindTheWizard) {
   HWND above = GetWindow(wizard.hwnd(), GW_HWNDPREV);
   while (above && !IsWindowVisible(above)) above = GetWindow(above, GW_HWNDPREV);
   EXPECT_NE(above, back.hwnd());
-  testing_support::SaveScreenshot(IsWow64() ? "wizard_test_background" : "wizard_test_background_32");
+  testing_support::SaveScreenshot(testing_support::Is64BitWindows() ? "wizard_test_background"
+                                                                    : "wizard_test_background_32");
   CDlgSkin::SetDialogBackColor(false, 0);
   wizard.SetBackground(nullptr);
 }
@@ -1307,7 +1300,7 @@ TEST_F(WizardTest, ScreenshotsOfTheTestPages) {
   for (const char* name : {"NORMAL.FIRST", "NORMAL.ALL_KINDS"}) {
     Open(name);
     Settle();
-    std::string shot = std::string("wizard_test_") + name + (IsWow64() ? "" : "_32");
+    std::string shot = std::string("wizard_test_") + name + (testing_support::Is64BitWindows() ? "" : "_32");
     EXPECT_FALSE(testing_support::SaveScreenshot(shot).empty()) << shot;
   }
 }
