@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/bench_clock.h"
 #include "profile/profile.h"
 
 namespace {
@@ -17,16 +18,7 @@ struct Key {
   std::string section, key;
 };
 
-double Now() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
-}
+double Now() { return BenchNowMs(); }
 
 double MiB(SIZE_T bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 

@@ -7,6 +7,8 @@
 // of each figure and its ratio to the bare process start.
 #include <windows.h>
 
+#include "../common/bench_clock.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -14,16 +16,7 @@
 
 namespace {
 
-double Now() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
-}
+double Now() { return BenchNowMs(); }
 
 bool Start(const std::string& commandLine, PROCESS_INFORMATION* pi) {
   STARTUPINFOA si{};

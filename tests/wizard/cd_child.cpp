@@ -2,8 +2,14 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
 #include <vector>
 
+#include "env/environment.h"
+#include "log/log.h"
 #include "test_support.h"
 
 namespace wiz_test {
@@ -82,6 +88,27 @@ int RunInCd(int argc, char** argv, const std::string& exeName, const Files& file
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return static_cast<int>(code);
+}
+
+int RunTestsInEnvironment(int argc, char** argv, unsigned short langId) {
+  ::testing::InitGoogleTest(&argc, argv);
+  CLog log;
+  log.CreateLogFile(-1);
+  SetAppLog(&log);
+  int rc = 1;
+  {
+    CEnvironment env;
+    SetEnv(&env);
+    if (env.InitEnvironment()) {
+      env.SetLanguage(langId, true);
+      rc = RUN_ALL_TESTS();
+    } else {
+      fprintf(stderr, "environment did not start; log: %s\n", log.FileName());
+    }
+    SetEnv(nullptr);
+  }
+  SetAppLog(nullptr);
+  return rc;
 }
 
 }  // namespace wiz_test

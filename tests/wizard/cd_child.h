@@ -20,6 +20,10 @@ int RunInCd(int argc, char** argv, const std::string& exeName, const Files& file
 // Copies a folder tree (Windows paths) into files (for CDs made from the sample product).
 void ReadTree(const std::string& root, const std::string& prefix, Files* files);
 
+// In the CD child: starts the log and the environment the way setup does, chooses language langId, runs
+// every test and returns their result (1 when the environment does not start).
+int RunTestsInEnvironment(int argc, char** argv, unsigned short langId);
+
 // The CD folder of the running child (its program's folder).
 std::string CdDir();
 

@@ -144,22 +144,5 @@ int main(int argc, char** argv) {
   int parent = wiz_test::RunInCd(argc, argv, "Setup.exe", files, {{"CVres.dll", bin + "\\resource\\CVres.dll"}});
   if (parent >= 0) return parent;
 
-  ::testing::InitGoogleTest(&argc, argv);
-  CLog log;
-  log.CreateLogFile(-1);
-  SetAppLog(&log);
-  int rc = 1;
-  {
-    CEnvironment env;
-    SetEnv(&env);
-    if (env.InitEnvironment()) {
-      env.SetLanguage(0x0009, true);
-      rc = RUN_ALL_TESTS();
-    } else {
-      fprintf(stderr, "environment did not start; log: %s\n", log.FileName());
-    }
-    SetEnv(nullptr);
-  }
-  SetAppLog(nullptr);
-  return rc;
+  return wiz_test::RunTestsInEnvironment(argc, argv, 0x0009);
 }

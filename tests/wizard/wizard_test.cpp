@@ -1320,22 +1320,5 @@ int main(int argc, char** argv) {
   int parent = wiz_test::RunInCd(argc, argv, "wizard_test.exe", files, {});
   if (parent >= 0) return parent;
 
-  ::testing::InitGoogleTest(&argc, argv);
-  CLog log;
-  log.CreateLogFile(-1);
-  SetAppLog(&log);
-  int rc = 1;
-  {
-    CEnvironment env;
-    SetEnv(&env);
-    if (env.InitEnvironment()) {
-      Env().SetLanguage(9, true);
-      rc = RUN_ALL_TESTS();
-    } else {
-      fprintf(stderr, "environment did not start; log: %s\n", log.FileName());
-    }
-    SetEnv(nullptr);
-  }
-  SetAppLog(nullptr);
-  return rc;
+  return wiz_test::RunTestsInEnvironment(argc, argv, 0x0009);
 }
