@@ -9,11 +9,12 @@
 #include <string>
 
 #include "base/fault_guard.h"
-#include "commands/module_table.h"
+#include "modhost/module_table.h"
 #include "core/bounded.h"
 #include "core/profile_text.h"
 #include "env/environment.h"
-#include "env/sysutil.h"
+#include "install/install_history.h"
+#include "system/sysutil.h"
 #include "log/log.h"
 #include "profile/profile.h"
 #include "registry/registry.h"
@@ -60,28 +61,24 @@ bool ContainsNoCase(const char* text, const char* part) {
 
 // Windows 2000 or later (NT platform, major version 5 or more).
 bool IsWindows2000OrLater() {
-  OSVERSIONINFOA v{};
-  v.dwOSVersionInfoSize = sizeof v;
-  if (!GetVersionExA(&v)) return false;
-  return v.dwPlatformId == VER_PLATFORM_WIN32_NT && v.dwMajorVersion >= 5;
+  WindowsVersion v;
+  return ReadWindowsVersion(&v) && v.platformId == VER_PLATFORM_WIN32_NT && v.majorVersion >= 5;
 }
 
 // Windows NT 3.x or 4.0.
 bool IsWindowsNt4OrOlder() {
-  OSVERSIONINFOA v{};
-  v.dwOSVersionInfoSize = sizeof v;
-  if (!GetVersionExA(&v)) return false;
-  return v.dwPlatformId == VER_PLATFORM_WIN32_NT && v.dwMajorVersion <= 4;
+  WindowsVersion v;
+  return ReadWindowsVersion(&v) && v.platformId == VER_PLATFORM_WIN32_NT && v.majorVersion <= 4;
 }
 
 // Logs a failed ShellExecuteA the way the URL and manual commands do.
-void LogShellFailure(INT_PTR result, const char* what) {
+void LogShellFailure(CLog& log, INT_PTR result, const char* what) {
   if (result == 0) {
-    AppLog().Write("The system is out of memory or resources.\r\n");
+    log.Write("The system is out of memory or resources.\r\n");
   } else if (result == SE_ERR_NOASSOC) {
-    AppLog().Write("There is no association for the specified file type.\r\n");
+    log.Write("There is no association for the specified file type.\r\n");
   } else {
-    AppLog().WriteError(static_cast<DWORD>(result), "%s", what);
+    log.WriteError(static_cast<DWORD>(result), "%s", what);
   }
 }
 
@@ -104,9 +101,10 @@ DWORD WINAPI WaitThread(void* param) {
 // ---- Remote install ---------------------------------------------------------------------------------------
 
 struct RemoteJob {
+  CLog* log = nullptr;
+  CModuleTable* modules = nullptr;
   HWND owner = nullptr;
-  FARPROC entry = nullptr;  // DoRemoteInstall, null when the module lacks it
-  std::string keyPath;      // installing key \ Remote_Info (for the log)
+  std::string keyPath;      // installing key\Remote_Info (for the log)
   bool haveUser = false, havePassword = false, haveDomain = false, haveCount = false;
   std::string user, password, domain;
   DWORD count = 0;
@@ -116,42 +114,20 @@ struct RemoteJob {
   std::string commandLine, regFile, programDir;
 };
 
-// Calls DoRemoteInstall in a frame of its own with a frame pointer: the epilogue restores the stack
-// pointer from it, so a module that declares the function with fewer arguments (or as cdecl) and leaves
-// the stack unbalanced cannot corrupt the caller.
-__attribute__((noinline, optimize("no-omit-frame-pointer"))) int CallDoRemoteInstall(
-    PFN_DoRemoteInstall fn, HWND owner, const char* computers, int count, const char* user, const char* password,
-    const char* domain, const char* commandLine, const char* regFile, const char* programDir) {
-  return fn(owner, computers, count, user, password, domain, commandLine, regFile, programDir);
-}
-
 DWORD WINAPI RemoteThread(void* param) {
   std::unique_ptr<RemoteJob> job(static_cast<RemoteJob*>(param));
+  CLog& log = *job->log;
   if (!job->haveUser || !job->havePassword || !job->haveDomain || !job->haveCount) {
-    AppLog().Write("Remote install: incomplete remote information (%s)", job->keyPath.c_str());
+    log.Write("Remote install: incomplete remote information (%s)", job->keyPath.c_str());
     return 1;
   }
   if (job->computerMissing) {
-    AppLog().Write("Remote install: computer PC_%d missing (%s)", job->computersRead, job->keyPath.c_str());
+    log.Write("Remote install: computer PC_%d missing (%s)", job->computersRead, job->keyPath.c_str());
     return 1;
   }
-  if (!job->entry) {
-    AppLog().Write("Call DoRemoteInstall ==> NULL");
-    return 1;
-  }
-  AppLog().Write("Call DoRemoteInstall(%d,%s,%s,%s)", job->computersRead, job->user.c_str(), job->domain.c_str(),
-                 job->commandLine.c_str());
-  auto fn = reinterpret_cast<PFN_DoRemoteInstall>(reinterpret_cast<void*>(job->entry));
-  RemoteJob* j = job.get();
-  bool faulted = false;
-  base::GuardedCall(
-      [j, fn]() {
-        return CallDoRemoteInstall(fn, j->owner, j->computers.c_str(), j->computersRead, j->user.c_str(),
-                                   j->password.c_str(), j->domain.c_str(), j->commandLine.c_str(),
-                                   j->regFile.c_str(), j->programDir.c_str());
-      },
-      0, &faulted);
-  if (faulted) AppLog().Write("Call DoRemoteInstall() ==> GPF!!!!");
+  job->modules->DoRemoteInstall(job->owner, job->computers.c_str(), job->computersRead, job->user.c_str(),
+                                job->password.c_str(), job->domain.c_str(), job->commandLine.c_str(),
+                                job->regFile.c_str(), job->programDir.c_str());
   return 0;
 }
 
@@ -240,11 +216,6 @@ bool SectionApplies(CProfileReader& commands, const char* section, const char* o
 
 // ---- ICommandHost defaults --------------------------------------------------------------------------------
 
-int ICommandHost::DoModal(const char* section) {
-  AppLog().Write("Do modal [%s] : no page engine", section ? section : "");
-  return -1;
-}
-
 int ICommandHost::ShowMessage(const char* text, const char* caption, UINT type) {
   UINT flags = type & 0xF0;
   switch (type & 0x0F) {
@@ -253,24 +224,16 @@ int ICommandHost::ShowMessage(const char* text, const char* caption, UINT type) 
     case 6: flags |= MB_RETRYCANCEL; break;  // Resume / Exit
     default: flags |= MB_OKCANCEL; break;
   }
-  const char* title = Empty(caption) ? ::Env().ProgramName() : caption;
-  int r = MessageBoxA(::Env().WizardWindow(), text ? text : "", title, flags);
+  int r = MessageBoxA(WizardWindow(), text ? text : "", caption ? caption : "", flags);
   return (r == IDOK || r == IDYES || r == IDRETRY) ? 1 : 2;
 }
 
 void ICommandHost::EnableWizard(bool enable) {
-  HWND wizard = ::Env().WizardWindow();
+  HWND wizard = WizardWindow();
   if (wizard) EnableWindow(wizard, enable ? TRUE : FALSE);
 }
 
 void ICommandHost::EndMessageLoop() { PostQuitMessage(0); }
-
-bool ICommandHost::ToggleObject(const char* objectName) {
-  AppLog().Write("Show toggle [%s] : no page", objectName ? objectName : "");
-  return false;
-}
-
-void ICommandHost::NetworkCleanup() {}
 
 // ---- The engine -------------------------------------------------------------------------------------------
 
@@ -329,25 +292,25 @@ const CCmdOperator::Entry CCmdOperator::kCommands[] = {
     {"CT_SET_ALTITUDE", &CCmdOperator::SetAltitude},         // p1 program, p2 arguments
 };
 
-CCmdOperator::CCmdOperator(CEnvironment* env, ICommandHost* host)
+CCmdOperator::CCmdOperator(CEnvironment& env, ICommandHost* host)
     : m_env(env), m_host(host ? host : &m_defaultHost) {}
 
 CCmdOperator::~CCmdOperator() {
   // The remote-install worker calls into a module that the environment releases at exit: it has to end
   // first. A running process wait needs nothing of the engine and is left alone.
   if (m_remoteThread && WaitForSingleObject(m_remoteThread.get(), 0) != WAIT_OBJECT_0) {
-    AppLog().Write("Waiting for the remote install to end");
+    Log().Write("Waiting for the remote install to end");
     WaitForSingleObject(m_remoteThread.get(), INFINITE);
   }
 }
 
-CEnvironment& CCmdOperator::Environment() { return m_env ? *m_env : ::Env(); }
-HWND CCmdOperator::Wizard() { return Environment().WizardWindow(); }
+HWND CCmdOperator::Wizard() { return m_host->WizardWindow(); }
+CLog& CCmdOperator::Log() { return m_env.Log(); }
 
 void CCmdOperator::Prepare() {
   m_cancelType = kCancelResumeExit;
   TextBuffer value;
-  if (!value || !Environment().ConfigReader().GetString("DLG_COMMON", "CANCEL_TYPE", value.get(), true)) return;
+  if (!value || !m_env.ConfigReader().GetString("DLG_COMMON", "CANCEL_TYPE", value.get(), true)) return;
   char text[64];
   CopyTrimmed(text, sizeof text, value.get(), strlen(value.get()));
   if (!_stricmp(text, "OK_CANCEL")) m_cancelType = kCancelOkCancel;
@@ -365,7 +328,7 @@ bool CCmdOperator::Execute(const char* type, const char* p1, const char* p2, con
 bool CCmdOperator::Execute(const COMMAND_RECORD* record) {
   HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   if (!record) {
-    AppLog().Write("Command Structure is invalid");
+    Log().Write("Command Structure is invalid");
     SetCursor(previous);
     return false;
   }
@@ -373,12 +336,12 @@ bool CCmdOperator::Execute(const COMMAND_RECORD* record) {
   // field without terminator is refused rather than read past its end.
   for (int i = 0; i < 6; ++i) {
     if (!memchr(record->Field(i), 0, kField)) {
-      AppLog().Write("Command Structure is invalid (field %d is not terminated)", i);
+      Log().Write("Command Structure is invalid (field %d is not terminated)", i);
       SetCursor(previous);
       return false;
     }
   }
-  AppLog().Write("Call Command : Type = %s, Param1=%s,Param2=%s,Param3=%s,Param4=%s,Param5=%s", record->CMD_TYPE,
+  Log().Write("Call Command : Type = %s, Param1=%s,Param2=%s,Param3=%s,Param4=%s,Param5=%s", record->CMD_TYPE,
                  record->CMD_PARAM1, record->CMD_PARAM2, record->CMD_PARAM3, record->CMD_PARAM4,
                  record->CMD_PARAM5);
   bool result = true;
@@ -394,22 +357,22 @@ bool CCmdOperator::Execute(const COMMAND_RECORD* record) {
 
 bool CCmdOperator::RunSection(const char* section) {
   if (Empty(section)) {
-    AppLog().Write("Command section name is empty");
+    Log().Write("Command section name is empty");
     return false;
   }
   if (m_sectionDepth >= kMaxSectionDepth) {
-    AppLog().Write("Command section [%s] not run: sections nested deeper than %d", section, kMaxSectionDepth);
+    Log().Write("Command section [%s] not run: sections nested deeper than %d", section, kMaxSectionDepth);
     return false;
   }
   TextBuffer lines;
   std::unique_ptr<COMMAND_RECORD> record(new (std::nothrow) COMMAND_RECORD);
   if (!lines || !record) return false;
-  CEnvironment& env = Environment();
+  CEnvironment& env = m_env;
   // A command section read while the remote-install switch is on yields no lines: the readers leave the
   // buffer untouched then, and it stays empty.
   if (!env.ConfigReader().GetAllKey(section, lines.get(), true) &&
       !env.CommandReader().GetAllKey(section, lines.get(), true)) {
-    AppLog().Write("Command section [%s] not found", section);
+    Log().Write("Command section [%s] not found", section);
     return false;
   }
   ++m_sectionDepth;
@@ -417,7 +380,7 @@ bool CCmdOperator::RunSection(const char* section) {
   for (const char* line = lines.get(); *line; line += strlen(line) + 1) {
     int dropped = 0;
     SplitCommandLine(line, record.get(), &dropped);
-    if (dropped) AppLog().Write("Command line [%s]: %d parameter(s) beyond the third ignored", line, dropped);
+    if (dropped) Log().Write("Command line [%s]: %d parameter(s) beyond the third ignored", line, dropped);
     if (!record->CMD_TYPE[0]) continue;
     if (!Execute(record.get())) ok = false;
   }
@@ -443,10 +406,10 @@ bool CCmdOperator::WaitRemoteInstall(DWORD ms) {
 }
 
 void CCmdOperator::DeviceText(char* out, size_t size) {
-  bounded::Format(out, size, "%s%s", Environment().Manufacturer(), Environment().Model());
+  bounded::Format(out, size, "%s%s", m_env.Manufacturer(), m_env.Model());
 }
 
-const char* CCmdOperator::ProgramDisplayName() { return Environment().ProgramName(); }
+const char* CCmdOperator::ProgramDisplayName() { return m_env.ProgramName(); }
 
 // ---- Pages and the end of the program --------------------------------------------------------------------
 
@@ -470,14 +433,14 @@ bool CCmdOperator::DlgCancel(const COMMAND_RECORD&) {
   if (m_cancelType == kCancelNull) return Terminate(true);
   TextBuffer message;
   if (!message) return false;
-  if (!Environment().ConfigReader().GetString("CANCEL_DLG", "CANCEL_MSG", message.get(), true) ||
+  if (!m_env.ConfigReader().GetString("CANCEL_DLG", "CANCEL_MSG", message.get(), true) ||
       !message.get()[0]) {
     bounded::Copy(message.get(), kValue, kDefaultCancelMessage);
   }
   if (m_cancelType == kCancelOkCancel) {
-    if (m_host->ShowMessage(message.get(), "", 52) == 1) return Terminate(true);
+    if (m_host->ShowMessage(message.get(), ProgramDisplayName(), 52) == 1) return Terminate(true);
   } else {
-    if (m_host->ShowMessage(message.get(), "", 54) == 2) return Terminate(true);
+    if (m_host->ShowMessage(message.get(), ProgramDisplayName(), 54) == 2) return Terminate(true);
   }
   return true;
 }
@@ -485,12 +448,12 @@ bool CCmdOperator::DlgCancel(const COMMAND_RECORD&) {
 bool CCmdOperator::AppTerminate(const COMMAND_RECORD&) { return Terminate(false); }
 
 bool CCmdOperator::Terminate(bool cancelForm) {
-  CEnvironment& env = Environment();
-  MergeInstallHistory();
+  CEnvironment& env = m_env;
+  MergeInstallHistory(env.InstallingHistoryKey(), env.InstalledHistoryKey());
   CleanUpWhenNothingInstalled(cancelForm);
   if (env.InstallingKey()[0]) {
     LONG rc = CRegistry::DeleteKey(env.InstallingKey(), FALSE, HKEY_LOCAL_MACHINE);
-    if (rc != 0 && rc != ERROR_FILE_NOT_FOUND) AppLog().WriteError(rc, "Delete Key (%s) fail", env.InstallingKey());
+    if (rc != 0 && rc != ERROR_FILE_NOT_FOUND) Log().WriteError(rc, "Delete Key (%s) fail", env.InstallingKey());
   }
   m_host->EndMessageLoop();
   return true;
@@ -499,7 +462,7 @@ bool CCmdOperator::Terminate(bool cancelForm) {
 // ---- Programs, documents, web pages, folders --------------------------------------------------------------
 
 base::ScopedHandle CCmdOperator::StartProgram(const char* program, const char* arguments) {
-  CEnvironment& env = Environment();
+  CEnvironment& env = m_env;
   TextBuffer expanded, args;
   if (!expanded || !args) return {};
   bounded::Copy(expanded.get(), kValue, program ? program : "");
@@ -507,7 +470,7 @@ base::ScopedHandle CCmdOperator::StartProgram(const char* program, const char* a
   char path[MAX_PATH] = {};
   if (expanded.get()[0]) env.ResolvePath(expanded.get(), true, path, sizeof path);
   if (!path[0]) {
-    AppLog().Write("Execute program fail : (%s) not found", expanded.get());
+    Log().Write("Execute program fail : (%s) not found", expanded.get());
     return {};
   }
   // Working folder: the program's folder.
@@ -537,11 +500,11 @@ base::ScopedHandle CCmdOperator::StartProgram(const char* program, const char* a
   sei.lpDirectory = folder[0] ? folder : nullptr;
   sei.nShow = SW_SHOWNORMAL;
   if (!ShellExecuteExA(&sei) || !sei.hProcess) {
-    AppLog().WriteError(GetLastError(), "Execute program fail (%s)", path);
+    Log().WriteError(GetLastError(), "Execute program fail (%s)", path);
     if (sei.hProcess) CloseHandle(sei.hProcess);
     return {};
   }
-  AppLog().Write("Execute program (%s) (%s)", path, args.get());
+  Log().Write("Execute program (%s) (%s)", path, args.get());
   return base::ScopedHandle(sei.hProcess);
 }
 
@@ -558,7 +521,7 @@ bool CCmdOperator::StartAndWait(const COMMAND_RECORD& c, bool foreground) {
   if (wizard) m_host->EnableWizard(false);
   HANDLE thread = CreateThread(nullptr, 0, WaitThread, job, 0, nullptr);
   if (!thread) {
-    AppLog().WriteError(GetLastError(), "Create wait thread fail");
+    Log().WriteError(GetLastError(), "Create wait thread fail");
     delete job;
     if (wizard) m_host->EnableWizard(true);
     return false;
@@ -577,20 +540,20 @@ bool CCmdOperator::ExeAndTerminate(const COMMAND_RECORD& c) {
 }
 
 bool CCmdOperator::SetAltitude(const COMMAND_RECORD& c) {
-  if (!Environment().Options().altitude) return true;
+  if (!m_env.Options().altitude) return true;
   return ExeNoWait(c);
 }
 
 bool CCmdOperator::OpenFile(const COMMAND_RECORD& c) {
   char path[MAX_PATH] = {};
-  if (c.CMD_PARAM1[0]) Environment().ResolvePath(c.CMD_PARAM1, true, path, sizeof path);
+  if (c.CMD_PARAM1[0]) m_env.ResolvePath(c.CMD_PARAM1, true, path, sizeof path);
   if (!path[0]) {
-    AppLog().Write("Open file fail : (%s) not found", c.CMD_PARAM1);
+    Log().Write("Open file fail : (%s) not found", c.CMD_PARAM1);
     return false;
   }
   INT_PTR r = reinterpret_cast<INT_PTR>(ShellExecuteA(Wizard(), "open", path, nullptr, nullptr, SW_SHOWNORMAL));
   if (r <= 32) {
-    LogShellFailure(r, "Open");
+    LogShellFailure(Log(), r, "Open");
     return false;
   }
   return true;
@@ -601,15 +564,15 @@ bool CCmdOperator::OpenUrl(const COMMAND_RECORD& c) {
   INT_PTR r = reinterpret_cast<INT_PTR>(
       ShellExecuteA(wizard, "open", "IEXPLORE.EXE", c.CMD_PARAM1, nullptr, SW_SHOWNORMAL));
   if (r > 32) return true;
-  LogShellFailure(r, "Open IEXPLORE.EXE");
+  LogShellFailure(Log(), r, "Open IEXPLORE.EXE");
   r = reinterpret_cast<INT_PTR>(ShellExecuteA(wizard, "open", c.CMD_PARAM1, nullptr, nullptr, SW_SHOWNORMAL));
   if (r > 32) return true;
-  LogShellFailure(r, "Open");
+  LogShellFailure(Log(), r, "Open");
   return false;
 }
 
 bool CCmdOperator::OpenBrowse(const COMMAND_RECORD& c) {
-  CEnvironment& env = Environment();
+  CEnvironment& env = m_env;
   TextBuffer expanded;
   if (!expanded) return false;
   bounded::Copy(expanded.get(), kValue, c.CMD_PARAM1);
@@ -619,17 +582,17 @@ bool CCmdOperator::OpenBrowse(const COMMAND_RECORD& c) {
   if (!folder[0]) bounded::CopyN(folder, sizeof folder, env.ProgramDir(), 3);
   size_t len = strlen(folder);
   if (len == 0 || folder[len - 1] != '\\') bounded::Append(folder, "\\");
-  AppLog().Write("Open Browse : %s", folder);
+  Log().Write("Open Browse : %s", folder);
   INT_PTR r = reinterpret_cast<INT_PTR>(ShellExecuteA(Wizard(), "open", folder, nullptr, nullptr, SW_SHOWNORMAL));
   if (r <= 32) {
-    LogShellFailure(r, "Open");
+    LogShellFailure(Log(), r, "Open");
     return false;
   }
   return true;
 }
 
 bool CCmdOperator::OpenManual(const COMMAND_RECORD& c) {
-  CEnvironment& env = Environment();
+  CEnvironment& env = m_env;
   TextBuffer manual, extra, args;
   if (!manual || !extra || !args) return false;
   bounded::Copy(manual.get(), kValue, c.CMD_PARAM1);
@@ -639,7 +602,7 @@ bool CCmdOperator::OpenManual(const COMMAND_RECORD& c) {
   char path[MAX_PATH] = {};
   if (manual.get()[0]) env.ResolvePath(manual.get(), true, path, sizeof path);
   if (!path[0]) {
-    AppLog().Write("Open Manual fail : (%s) not found", manual.get());
+    Log().Write("Open Manual fail : (%s) not found", manual.get());
     return false;
   }
   HWND wizard = Wizard();
@@ -648,13 +611,13 @@ bool CCmdOperator::OpenManual(const COMMAND_RECORD& c) {
     bounded::Format(args.get(), kValue, "/T %s %s", path, extra.get());
     INT_PTR r = reinterpret_cast<INT_PTR>(ShellExecuteA(wizard, "open", opener, args.get(), nullptr, SW_SHOWNORMAL));
     if (r > 32) return true;
-    LogShellFailure(r, "Open Manual");
+    LogShellFailure(Log(), r, "Open Manual");
   } else {
-    AppLog().Write("Open Manual : no document opener");
+    Log().Write("Open Manual : no document opener");
   }
   INT_PTR r = reinterpret_cast<INT_PTR>(ShellExecuteA(wizard, "open", path, nullptr, nullptr, SW_SHOWNORMAL));
   if (r > 32) return true;
-  LogShellFailure(r, "Open Manual");
+  LogShellFailure(Log(), r, "Open Manual");
   return false;
 }
 
@@ -666,14 +629,14 @@ bool CCmdOperator::AddReg(const COMMAND_RECORD& c) { return RegistrySection(c.CM
 bool CCmdOperator::DelReg(const COMMAND_RECORD& c) { return RegistrySection(c.CMD_PARAM1, false); }
 
 bool CCmdOperator::RegistrySection(const char* section, bool add) {
-  CEnvironment& env = Environment();
+  CEnvironment& env = m_env;
   CProfileReader& commands = env.CommandReader();
   if (Empty(section) || !commands.HasSection(section)) {
-    AppLog().Write(add ? "Get Add registry section error!" : "Get Delete registry section error!");
+    Log().Write(add ? "Get Add registry section error!" : "Get Delete registry section error!");
     return false;
   }
   if (!SectionApplies(commands, section, env.OsString(), env.LanguageAbbr())) {
-    AppLog().Write("Section [%s] does not apply to OS [%s] language [%s]: skipped", section, env.OsString(),
+    Log().Write("Section [%s] does not apply to OS [%s] language [%s]: skipped", section, env.OsString(),
                    env.LanguageAbbr());
     return true;
   }
@@ -683,7 +646,7 @@ bool CCmdOperator::RegistrySection(const char* section, bool add) {
   if (commands.GetString(section, "ROOTKEY", value.get(), true) && ContainsNoCase(value.get(), "HKCU"))
     root = HKEY_CURRENT_USER;
   if (!commands.GetString(section, "KEYNAME", key.get(), true) || !key.get()[0]) {
-    AppLog().Write(add ? "Get Add registry Key Name error!" : "Get Delete registry Key Name error!");
+    Log().Write(add ? "Get Add registry Key Name error!" : "Get Delete registry Key Name error!");
     return false;
   }
   bool ok = true;
@@ -699,12 +662,12 @@ bool CCmdOperator::RegistrySection(const char* section, bool add) {
                       ? CRegistry::SetValue(key.get(), name, profile_text::StringToDword(data.get()), root)
                       : CRegistry::SetValue(key.get(), name, data.get(), root);
         if (rc != 0) {
-          AppLog().WriteError(rc, "Add registry value fail (%s\\%s)", key.get(), name);
+          Log().WriteError(rc, "Add registry value fail (%s\\%s)", key.get(), name);
           ok = false;
         }
       } else if (value.get()[0]) {
         if (CRegistry::DeleteValue(key.get(), value.get(), root) != 0) {
-          AppLog().Write("Delete value fail!");
+          Log().Write("Delete value fail!");
           ok = false;
         }
       }
@@ -712,10 +675,10 @@ bool CCmdOperator::RegistrySection(const char* section, bool add) {
   }
   DWORD deleteKey = 0;
   if (!add && commands.GetDword(section, "DELETE_KEY", &deleteKey) && deleteKey != 0) {
-    AppLog().Write("Delete Key (%s) ", key.get());
+    Log().Write("Delete Key (%s) ", key.get());
     LONG rc = CRegistry::DeleteKey(key.get(), FALSE, root);
     if (rc != 0) {
-      AppLog().WriteError(rc, "Delete Key (%s) fail", key.get());
+      Log().WriteError(rc, "Delete Key (%s) fail", key.get());
       ok = false;
     }
   }
@@ -724,13 +687,21 @@ bool CCmdOperator::RegistrySection(const char* section, bool add) {
 
 // ---- Pages and records -------------------------------------------------------------------------------------
 
-bool CCmdOperator::DoModal(const COMMAND_RECORD& c) { return m_host->DoModal(c.CMD_PARAM1) != -1; }
+bool CCmdOperator::DoModal(const COMMAND_RECORD& c) {
+  if (m_host->DoModal(c.CMD_PARAM1) != -1) return true;
+  Log().Write("Do modal [%s] : no page", c.CMD_PARAM1);
+  return false;
+}
 
-bool CCmdOperator::ShowToggle(const COMMAND_RECORD& c) { return m_host->ToggleObject(c.CMD_PARAM1); }
+bool CCmdOperator::ShowToggle(const COMMAND_RECORD& c) {
+  if (m_host->ToggleObject(c.CMD_PARAM1)) return true;
+  Log().Write("Show toggle [%s] : no such object on the page", c.CMD_PARAM1);
+  return false;
+}
 
 bool CCmdOperator::SetInstType(const COMMAND_RECORD& c) {
-  LONG rc = CRegistry::SetValue(Environment().InstallingKey(), "Install_Type", c.CMD_PARAM1, HKEY_LOCAL_MACHINE);
-  if (rc != 0) AppLog().WriteError(rc, "Set Install_Type (%s) fail", c.CMD_PARAM1);
+  LONG rc = CRegistry::SetValue(m_env.InstallingKey(), "Install_Type", c.CMD_PARAM1, HKEY_LOCAL_MACHINE);
+  if (rc != 0) Log().WriteError(rc, "Set Install_Type (%s) fail", c.CMD_PARAM1);
   return rc == 0;
 }
 
@@ -738,43 +709,44 @@ bool CCmdOperator::SetSetupType(const COMMAND_RECORD& c) {
   char text[64];
   CopyTrimmed(text, sizeof text, c.CMD_PARAM1, strlen(c.CMD_PARAM1));
   DWORD type = !_stricmp(text, "INSTALL") ? 1 : !_stricmp(text, "UNINST") ? 2 : !_stricmp(text, "REINST") ? 3 : 0;
-  LONG rc = CRegistry::SetValue(Environment().InstallingKey(), "Setup_Type", type, HKEY_LOCAL_MACHINE);
-  if (rc != 0) AppLog().WriteError(rc, "Set Setup_Type (%lu) fail", static_cast<unsigned long>(type));
+  LONG rc = CRegistry::SetValue(m_env.InstallingKey(), "Setup_Type", type, HKEY_LOCAL_MACHINE);
+  if (rc != 0) Log().WriteError(rc, "Set Setup_Type (%lu) fail", static_cast<unsigned long>(type));
   return rc == 0;
 }
 
 bool CCmdOperator::ChangeLang(const COMMAND_RECORD& c) {
-  return Environment().SetLanguage(static_cast<WORD>(profile_text::StringToDword(c.CMD_PARAM1)), true);
+  return m_env.SetLanguage(static_cast<WORD>(profile_text::StringToDword(c.CMD_PARAM1)), true);
 }
 
 bool CCmdOperator::SetRemoteInstall(const COMMAND_RECORD& c) {
   bool on = !c.CMD_PARAM1[0] || profile_text::StringToDword(c.CMD_PARAM1) != 0;
-  Environment().SetRemoteInstall(on);
+  m_env.SetRemoteInstall(on);
   return true;
 }
 
 bool CCmdOperator::RunRemoteInstall(const COMMAND_RECORD&) {
-  CEnvironment& env = Environment();
+  CEnvironment& env = m_env;
   CModuleTable* modules = env.Modules();
   if (!modules) {
-    AppLog().Write("Remote install fail : modules not loaded");
+    Log().Write("Remote install fail : modules not loaded");
     return false;
   }
   char regFile[MAX_PATH];
   bounded::Format(regFile, sizeof regFile, "%s\\RtReg.reg", env.TempDir());
   DeleteFileA(regFile);
   if (modules->SaveFile(regFile, env.InstallingKey(), 0) == 0) {
-    AppLog().Write("Remote install fail : export of (%s) to (%s) failed", env.InstallingKey(), regFile);
+    Log().Write("Remote install fail : export of (%s) to (%s) failed", env.InstallingKey(), regFile);
     return false;
   }
   if (WaitRemoteInstall(0) == false) {
-    AppLog().Write("Remote install fail : the previous remote install still runs");
+    Log().Write("Remote install fail : the previous remote install still runs");
     return false;
   }
   std::unique_ptr<RemoteJob> job(new (std::nothrow) RemoteJob);
   if (!job) return false;
+  job->log = &Log();
+  job->modules = modules;
   job->owner = Wizard();
-  job->entry = modules->EntryPoint(CModuleTable::fnDoRemoteInstall);
   job->keyPath = std::string(env.InstallingKey()) + "\\Remote_Info";
   job->regFile = regFile;
   job->programDir = env.ProgramDir();
@@ -807,7 +779,7 @@ bool CCmdOperator::RunRemoteInstall(const COMMAND_RECORD&) {
   CRegistry::DeleteKey(env.InstallingKey(), FALSE, HKEY_LOCAL_MACHINE);
   HANDLE thread = CreateThread(nullptr, 0, RemoteThread, job.get(), 0, nullptr);
   if (!thread) {
-    AppLog().WriteError(GetLastError(), "Create remote install thread fail");
+    Log().WriteError(GetLastError(), "Create remote install thread fail");
     return false;
   }
   (void)job.release();  // the thread owns it now
@@ -823,25 +795,25 @@ bool CCmdOperator::PrintResult(int result, const char* printer) {
 }
 
 bool CCmdOperator::PrintTestPage(const COMMAND_RECORD& c) {
-  CModuleTable* m = Environment().Modules();
+  CModuleTable* m = m_env.Modules();
   int r = m ? m->PrintTestPage(c.CMD_PARAM1, c.CMD_PARAM2, c.CMD_PARAM3, m->ResourcePath(), c.CMD_PARAM4) : -1;
   return PrintResult(r, c.CMD_PARAM1);
 }
 
 bool CCmdOperator::PrintMetaTestPage(const COMMAND_RECORD& c) {
-  CModuleTable* m = Environment().Modules();
+  CModuleTable* m = m_env.Modules();
   int r = m ? m->MetaTestPage(c.CMD_PARAM1, c.CMD_PARAM2) : -1;
   return PrintResult(r, c.CMD_PARAM1);
 }
 
 bool CCmdOperator::PrintPrnTestPage(const COMMAND_RECORD& c) {
-  CModuleTable* m = Environment().Modules();
+  CModuleTable* m = m_env.Modules();
   int r = m ? m->PrintPrnFile(c.CMD_PARAM1, c.CMD_PARAM2) : 1;
   return PrintResult(r, c.CMD_PARAM1);
 }
 
 bool CCmdOperator::SystemTestPage(const char* printer) {
-  CEnvironment& env = Environment();
+  CEnvironment& env = m_env;
   char name[MAX_PATH] = {};
   if (!Empty(printer)) {
     bounded::Copy(name, printer);
@@ -849,19 +821,19 @@ bool CCmdOperator::SystemTestPage(const char* printer) {
     CRegistry::GetValue(env.InstallingKey(), "Default_Printer", name, HKEY_LOCAL_MACHINE, sizeof name);
   }
   if (!name[0]) {
-    AppLog().Write("Print system test page fail : no printer name");
+    Log().Write("Print system test page fail : no printer name");
     return false;
   }
   HWND owner = Wizard();
   if (IsWindows2000OrLater()) {
-    AppLog().Write("Print system test page (%s) : PrintUIEntryW", name);
+    Log().Write("Print system test page (%s) : PrintUIEntryW", name);
     base::ScopedModule printui(LoadLibraryA("printui.dll"));
     using PrintUIEntryW_t = void(WINAPI*)(HWND, HINSTANCE, LPCWSTR, int);
     auto entry = printui ? reinterpret_cast<PrintUIEntryW_t>(
                                reinterpret_cast<void*>(GetProcAddress(printui.get(), "PrintUIEntryW")))
                          : nullptr;
     if (!entry) {
-      AppLog().WriteError(GetLastError(), "Load PrintUIEntryW fail");
+      Log().WriteError(GetLastError(), "Load PrintUIEntryW fail");
       return false;
     }
     wchar_t wideName[MAX_PATH] = {};
@@ -872,29 +844,29 @@ bool CCmdOperator::SystemTestPage(const char* printer) {
     // System code runs inside the fault guard too: a printer driver's fault, or a system that only has a
     // stub of the function, must not end the installer.
     if (!base::GuardedRun([&] { entry(owner, nullptr, command, SW_SHOWNORMAL); })) {
-      AppLog().Write("Call PrintUIEntryW() ==> GPF!!!!");
+      Log().Write("Call PrintUIEntryW() ==> GPF!!!!");
       return false;
     }
     return true;
   }
-  AppLog().Write("Print system test page (%s) : SHInvokePrinterCommandA", name);
+  Log().Write("Print system test page (%s) : SHInvokePrinterCommandA", name);
   base::ScopedModule shell(LoadLibraryA("shell32.dll"));
   using Invoke_t = BOOL(WINAPI*)(HWND, UINT, LPCSTR, LPCSTR, BOOL);
   auto invoke = shell ? reinterpret_cast<Invoke_t>(
                             reinterpret_cast<void*>(GetProcAddress(shell.get(), "SHInvokePrinterCommandA")))
                       : nullptr;
   if (!invoke) {
-    AppLog().WriteError(GetLastError(), "Load SHInvokePrinterCommandA fail");
+    Log().WriteError(GetLastError(), "Load SHInvokePrinterCommandA fail");
     return false;
   }
   bool faulted = false;
   BOOL ok = base::GuardedCall([&] { return invoke(owner, 4 /* test page */, name, nullptr, TRUE); }, FALSE, &faulted);
   if (faulted) {
-    AppLog().Write("Call SHInvokePrinterCommandA() ==> GPF!!!!");
+    Log().Write("Call SHInvokePrinterCommandA() ==> GPF!!!!");
     return false;
   }
   if (!ok) {
-    AppLog().WriteError(GetLastError(), "SHInvokePrinterCommandA (%s) fail", name);
+    Log().WriteError(GetLastError(), "SHInvokePrinterCommandA (%s) fail", name);
     return false;
   }
   return true;
@@ -903,7 +875,7 @@ bool CCmdOperator::SystemTestPage(const char* printer) {
 // ---- Utility and diagnosis modules --------------------------------------------------------------------------
 
 bool CCmdOperator::StartPreventPnP(const COMMAND_RECORD&) {
-  CModuleTable* m = Environment().Modules();
+  CModuleTable* m = m_env.Modules();
   if (!m) return false;
   char device[2 * MAX_PATH];
   DeviceText(device, sizeof device);
@@ -912,7 +884,7 @@ bool CCmdOperator::StartPreventPnP(const COMMAND_RECORD&) {
 }
 
 bool CCmdOperator::EndPreventPnP(const COMMAND_RECORD&) {
-  CModuleTable* m = Environment().Modules();
+  CModuleTable* m = m_env.Modules();
   if (!m) return false;
   char device[2 * MAX_PATH];
   DeviceText(device, sizeof device);
@@ -921,43 +893,43 @@ bool CCmdOperator::EndPreventPnP(const COMMAND_RECORD&) {
 }
 
 bool CCmdOperator::RefreshSystem(const COMMAND_RECORD&) {
-  CModuleTable* m = Environment().Modules();
+  CModuleTable* m = m_env.Modules();
   if (!m) return false;
   if (IsWindowsNt4OrOlder()) return true;
   char device[2 * MAX_PATH];
   DeviceText(device, sizeof device);
-  m->SystemRefresh(device, Environment().VidPid());
+  m->SystemRefresh(device, m_env.VidPid());
   return true;
 }
 
 bool CCmdOperator::RemoveHardwareDialog(const COMMAND_RECORD&) {
-  CModuleTable* m = Environment().Modules();
+  CModuleTable* m = m_env.Modules();
   if (!m) return false;
   m->RemoveHardwareWizardDialog();
   return true;
 }
 
 bool CCmdOperator::RemoveDevice(const COMMAND_RECORD&) {
-  CModuleTable* m = Environment().Modules();
+  CModuleTable* m = m_env.Modules();
   if (!m) return false;
   char device[2 * MAX_PATH];
   DeviceText(device, sizeof device);
-  m->RemoveUnknownDev(device, Environment().VidPid());
+  m->RemoveUnknownDev(device, m_env.VidPid());
   return true;
 }
 
 bool CCmdOperator::Diagnose(const COMMAND_RECORD& c) {
-  CEnvironment& env = Environment();
+  CEnvironment& env = m_env;
   CModuleTable* m = env.Modules();
   char installed[MAX_PATH] = {};
   InstalledPrinterName(installed, sizeof installed);
   char printer[MAX_PATH] = {};
   bounded::Copy(printer, c.CMD_PARAM1[0] ? c.CMD_PARAM1 : installed);
   if (!printer[0]) {
-    AppLog().Write("Diagnosis fail!! (Printer Name not found)");
+    Log().Write("Diagnosis fail!! (Printer Name not found)");
     return false;
   }
-  AppLog().Write("Diagnose [%s]", printer);
+  Log().Write("Diagnose [%s]", printer);
   if (!m) return false;
   if (_stricmp(printer, installed) != 0) {
     if (m->DiagnosisEx(env.Manufacturer(), printer, env.Model(), env.VidPid(), 0) != 1) return true;

@@ -3,9 +3,9 @@
 // command sections, registry edits, the print commands, the utility-module commands and the end of the
 // program. The wizard window embeds one and hands it every WM_RUN_COMMAND record.
 //
-// The engine reaches the wizard through window messages to the environment's wizard window (navigation
-// 0x07FA, end of wait 0x07F8) and, where more is needed, through ICommandHost. Without a host the
-// plain-Win32 defaults of ICommandHost apply.
+// The engine reaches the wizard through window messages to the host's wizard window (navigation 0x07FA,
+// end of wait 0x07F8) and, where more is needed, through ICommandHost. Without a host the plain-Win32
+// defaults of ICommandHost apply (no wizard window, no pages).
 //
 // Worker threads: the process wait of CT_EXE_FILE_WAIT / CT_EXE_FILE_ACTIVE (ends by sending 0x07F8) and
 // the remote-install worker of CT_RUN_REMOTE_INSTALL. Everything else runs on the calling thread.
@@ -19,22 +19,24 @@
 #include "commands/command_record.h"
 
 class CEnvironment;
+class CLog;
 class CProfileReader;
 
 // What the command engine needs from the wizard beyond its window messages. The wizard derives from it
-// and overrides what it offers; each default is the plain-Win32 behaviour (or a logged failure where
-// there is none). The defaults reach the wizard window through the program's environment, Env().
+// and overrides what it offers; each default is the plain-Win32 behaviour of a program without a wizard.
 class ICommandHost {
  public:
   virtual ~ICommandHost() = default;
 
+  // The wizard main window: navigation messages go there, and it owns started programs and message
+  // boxes. Default: none (null).
+  virtual HWND WizardWindow() { return nullptr; }
   // CT_DO_MODAL: creates the page of that section as a modal dialog, runs it and destroys it. The
   // dialog's result, or -1 when no page could be created. Default: no page engine, -1.
-  virtual int DoModal(const char* section);
-  // The program's message dialog: text, caption (empty: the program name), type (icon in type & 0xF0;
-  // buttons in type & 0x0F: 0 OK, 4 Yes/No, 6 Resume/Exit, else OK/Cancel). Returns 1 for
-  // OK/Yes/Resume and 2 for Cancel/No/Exit. Default: MessageBoxA owned by the wizard window (Resume/Exit
-  // shown as Retry/Cancel).
+  virtual int DoModal(const char* section) { return -1; }
+  // The program's message dialog: text, caption, type (icon in type & 0xF0; buttons in type & 0x0F: 0 OK,
+  // 4 Yes/No, 6 Resume/Exit, else OK/Cancel). Returns 1 for OK/Yes/Resume and 2 for Cancel/No/Exit.
+  // Default: MessageBoxA owned by the wizard window (Resume/Exit shown as Retry/Cancel).
   virtual int ShowMessage(const char* text, const char* caption, UINT type);
   // Disables (false) or enables (true) the wizard window and the backdrop while a started program runs.
   // Default: EnableWindow of the wizard window.
@@ -43,10 +45,10 @@ class ICommandHost {
   virtual void EndMessageLoop();
   // CT_SHOW_TOGGLE: toggles the visibility of the named object on the current page; false when there is
   // no such object. Default: no pages, false.
-  virtual bool ToggleObject(const char* objectName);
+  virtual bool ToggleObject(const char* objectName) { return false; }
   // CT_APP_TERMINATE in its cancel form, NETWORK option on, nothing installed: the network pages clean up.
   // Default: nothing.
-  virtual void NetworkCleanup();
+  virtual void NetworkCleanup() {}
 };
 
 // One line of a command section (or an action text) split into a record: the type is the text before the
@@ -73,8 +75,9 @@ class CCmdOperator {
   // would otherwise never end).
   static constexpr int kMaxSectionDepth = 16;
 
-  // env: the environment to use (null: the program's, Env()). host: not owned; null: the defaults.
-  explicit CCmdOperator(CEnvironment* env = nullptr, ICommandHost* host = nullptr);
+  // env: the environment the commands work on (not owned; it outlives the engine). host: not owned; null:
+  // the defaults.
+  explicit CCmdOperator(CEnvironment& env, ICommandHost* host = nullptr);
   // Waits for a running remote-install worker (it calls into a module that goes at exit).
   ~CCmdOperator();
   CCmdOperator(const CCmdOperator&) = delete;
@@ -105,8 +108,8 @@ class CCmdOperator {
   struct Entry;
   static const Entry kCommands[];
 
-  CEnvironment& Environment();
   HWND Wizard();
+  CLog& Log();
   const char* ProgramDisplayName();
 
   // Handlers: one per command type (the table in cmd_operator.cpp). Each gets the record.
@@ -156,8 +159,6 @@ class CCmdOperator {
   bool OpenTestPage(const COMMAND_RECORD& c);
   bool OpenWireless(const COMMAND_RECORD& c);
   // Steps of other commands that need those engines (cmd_pending.cpp).
-  // CT_APP_TERMINATE step 1: the install history of this run joins the installed history.
-  void MergeInstallHistory();
   // CT_APP_TERMINATE step 2 (nothing installed: network clean-up, installed history exported, installed
   // key deleted).
   void CleanUpWhenNothingInstalled(bool cancelForm);
@@ -181,7 +182,7 @@ class CCmdOperator {
   // Manufacturer and model joined without separator.
   void DeviceText(char* out, size_t size);
 
-  CEnvironment* m_env;
+  CEnvironment& m_env;
   ICommandHost m_defaultHost;
   ICommandHost* m_host;
   CancelType m_cancelType = kCancelResumeExit;

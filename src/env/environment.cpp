@@ -8,15 +8,11 @@
 #include "core/bounded.h"
 #include "core/env_rules.h"
 #include "core/profile_text.h"
-#include "env/sysutil.h"
+#include "system/sysutil.h"
 #include "log/log.h"
 #include "registry/registry.h"
 
 namespace {
-
-CEnvironment* g_env = nullptr;
-CModuleTable* g_pnpModules = nullptr;  // the table whose utility module the active PnP wait calls
-COMMAND_RECORD g_postedCommand;        // the one record used for posting to the wizard
 
 // Drops one trailing backslash (but keeps "C:\").
 void TrimTrailingBackslash(char* path) {
@@ -37,20 +33,32 @@ const char* BaseName(const char* path) {
 
 }  // namespace
 
-CEnvironment& Env() {
-  static CEnvironment fallback;
-  return g_env ? *g_env : fallback;
+StartInfo StartInfo::FromProcess(const char* commandLine) {
+  char module[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, module, sizeof module);
+  return ForProgram(module, commandLine);
 }
-void SetEnv(CEnvironment* env) { g_env = env; }
 
-CEnvironment::CEnvironment() = default;
+StartInfo StartInfo::ForProgram(const char* programPath, const char* commandLine) {
+  StartInfo s;
+  bounded::Copy(s.programPath, programPath ? programPath : "");
+  ParentOf(s.programPath, s.sourceDir, sizeof s.sourceDir);
+  bounded::Copy(s.commandLine, commandLine ? commandLine : "");
+  return s;
+}
 
-CEnvironment::~CEnvironment() {
-  if (GetProfileEnvironment() == this) SetProfileEnvironment(nullptr);
-  if (m_modules && g_pnpModules == m_modules.get()) {
-    BindPnPForegroundFunction(nullptr);
-    g_pnpModules = nullptr;
+CEnvironment::CEnvironment(CLog& log) : m_log(log), m_start(std::make_unique<StartInfo>()) {
+  for (CProfileReader* r : {&m_data, &m_config, &m_command, &m_string}) {
+    r->SetEnvironment(this);
+    r->SetLog(&m_log);
   }
+}
+
+CEnvironment::~CEnvironment() = default;
+
+bool CEnvironment::WaitPnP(bool active) {
+  CModuleTable* modules = m_modules.get();
+  return ::WaitPnP(active, [](void* m) { static_cast<CModuleTable*>(m)->MySetForegroundNHWdDialog(); }, modules);
 }
 
 bool CEnvironment::DataString(const char* section, const char* key, char* out, size_t size, bool expand) {
@@ -63,24 +71,22 @@ bool CEnvironment::DataString(const char* section, const char* key, char* out, s
 // ---------------------------------------------------------------------------------------------------
 // Start-up
 
-bool CEnvironment::InitEnvironment() {
-  SetProfileEnvironment(this);
+bool CEnvironment::InitEnvironment(const StartInfo& start) {
+  *m_start = start;
   m_sysLangId = GetSystemDefaultLangID();
 
   // 1. Where the program runs from.
-  char module[kPath] = {};
-  GetModuleFileNameA(nullptr, module, sizeof module);
-  ParentOf(module, m_sourceDir, sizeof m_sourceDir);
+  bounded::Copy(m_sourceDir, start.sourceDir);
   SetCurrentDirectoryA(m_sourceDir);
   char base[kPath];
-  bounded::Copy(base, BaseName(module));
+  bounded::Copy(base, BaseName(start.programPath));
   if (char* dot = strrchr(base, '.')) *dot = 0;
   bounded::Format(m_installerExe, sizeof m_installerExe, "%s.exe", base);
   ReadSystemFolders();
 
   // 2. Configuration files.
   if (!OpenProfiles()) {
-    AppLog().Write("Initialize Profiles fail!!");
+    m_log.Write("Initialize Profiles fail!!");
     return false;
   }
   // 3-4. Version and options. The OS define is found first: option sections have OS variants, and reading
@@ -90,13 +96,12 @@ bool CEnvironment::InitEnvironment() {
   ReadOptions();
   // 5-6. Product data and registry keys.
   bool productData = ReadProgramInfo();
-  SetDeviceIdentity(m_mfg, m_mdl);
   if (!productData && !m_options.mainOnly) {
-    AppLog().Write("Initialize Model Variable fail!!");
+    m_log.Write("Initialize Model Variable fail!!");
     return false;
   }
   if (!BuildRegistryKeys() && !m_options.mainOnly) {
-    AppLog().Write("Initialize Registry Variable fail!!");
+    m_log.Write("Initialize Registry Variable fail!!");
     return false;
   }
   // 7-9. Language and string files.
@@ -110,10 +115,6 @@ bool CEnvironment::InitEnvironment() {
   m_modules = std::make_unique<CModuleTable>(*this);
   m_modules->Load("INSTALLER_FILE_INFO");
   m_modules->Resolve();
-  g_pnpModules = m_modules.get();
-  BindPnPForegroundFunction([] {
-    if (g_pnpModules) g_pnpModules->MySetForegroundNHWdDialog();
-  });
   // 12. The environment in the log.
   DumpToLog();
   return true;
@@ -156,7 +157,7 @@ bool CEnvironment::OpenProfiles() {
   char dataFile[kPath];
   bounded::Format(dataFile, sizeof dataFile, "%s\\%s.dat", m_sourceDir, base);
   if (!FileExists(dataFile)) {
-    AppLog().Write("(%s) file does not exist.", dataFile);
+    m_log.Write("(%s) file does not exist.", dataFile);
     return false;
   }
   bounded::Copy(m_dataFile, dataFile);
@@ -219,7 +220,7 @@ bool CEnvironment::BuildRegistryKeys() {
 void CEnvironment::ReadOptions() {
   char best[CProfileReader::kSectionNameSize] = {};
   if (!m_data.FindBestSection("OPTION", best)) {
-    AppLog().Write("Get Option fail");
+    m_log.Write("Get Option fail");
     bounded::Copy(best, "OPTION");
   }
   // Value of key from the best variant, else from plain [OPTION]; false when absent from both.
@@ -264,14 +265,14 @@ void CEnvironment::ReadOptions() {
       int type = 0, family = 0;
       if (GetOsType(&type, &family) && (type == 3 || type == 4 || type == 11 || type == 12)) o.rightAlign = 0;
     }
-    AppLog().Write("%s", *f.field ? f.on : f.off);
+    m_log.Write("%s", *f.field ? f.on : f.off);
   }
   DWORD altitude = 0;
   if (read("ALTITUDE", &altitude) && altitude != 0) o.altitude = 1;
   else o.altitude = m_data.HasSection("ALTITUDE_LANG") ? 1 : 0;
   DWORD community = 0;
   if (read("COMMUNITY_SIZE", &community) && community != 0) o.communitySize = community;
-  AppLog().Write("Community Name size = %d", static_cast<int>(o.communitySize));
+  m_log.Write("Community Name size = %d", static_cast<int>(o.communitySize));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -327,7 +328,7 @@ void CEnvironment::ApplyLanguage(WORD langId) {
   LookupLanguageText("LANGUAGE_DIR", m_langId, m_langDir, sizeof m_langDir);
   LookupLanguageText("LANGUAGE_ABBR", m_orgLangId, m_orgLangAbbr, sizeof m_orgLangAbbr);
   LookupLanguageText("LANGUAGE_DIR", m_orgLangId, m_orgLangDir, sizeof m_orgLangDir);
-  CLog& log = AppLog();
+  CLog& log = m_log;
   log.Write("Set Language : Language ID\t\t= 0X%04X", m_langId);
   log.Write("Set Language : Language Abbr\t\t= %s", m_langAbbr);
   log.Write("Set Language : System Language ID\t= 0X%04X", m_sysLangId);
@@ -363,8 +364,8 @@ bool CEnvironment::LoadLanguageFiles() {
   m_config.ReloadMessages(m_stringFile);
   m_data.ReloadMessages(m_stringFile);
   m_string.Reload(m_stringFile);
-  AppLog().Write("Set Language : String file\t\t= %s", m_stringFileName);
-  AppLog().Write("Set Language : Configure file\t\t= %s", m_configFile);
+  m_log.Write("Set Language : String file\t\t= %s", m_stringFileName);
+  m_log.Write("Set Language : Configure file\t\t= %s", m_configFile);
   return path[0] != 0;
 }
 
@@ -389,8 +390,10 @@ bool CEnvironment::SetLanguage(WORD langId, bool fromUser) {
     CRegistry::SetValue(m_installingKey, "STR_FILE", m_stringFile, HKEY_LOCAL_MACHINE);
   }
   ReadOptions();
-  if (onLanguageRefresh) onLanguageRefresh();
-  if (fromUser && onLanguageRebuild) onLanguageRebuild();
+  if (m_languageListener) {
+    m_languageListener->OnLanguageRefresh();
+    if (fromUser) m_languageListener->OnLanguageRebuild();
+  }
   return true;
 }
 
@@ -399,8 +402,8 @@ bool CEnvironment::SetLanguage(WORD langId, bool fromUser) {
 
 namespace {
 struct DefineContext {
-  CEnvironment* env;
   CProfileReader* data;
+  CLog* log;
 };
 bool LookupDefine(void* ctx, const char* key, char* value, size_t size) {
   auto* c = static_cast<DefineContext*>(ctx);
@@ -409,36 +412,31 @@ bool LookupDefine(void* ctx, const char* key, char* value, size_t size) {
   bounded::Copy(value, size, v);
   return true;
 }
-void LogDefine(void*, const char* line) { AppLog().Write("%s", line); }
+void LogDefine(void* ctx, const char* line) { static_cast<DefineContext*>(ctx)->log->Write("%s", line); }
 }  // namespace
 
 void CEnvironment::FindOsDefine() {
   m_osString[0] = 0;
   m_osDir[0] = 0;
-  env_rules::OsVersion v;
-  OSVERSIONINFOEXA ex{};
-  ex.dwOSVersionInfoSize = sizeof ex;
-  if (GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&ex))) {
-    v.hasProductType = true;
-    v.productType = ex.wProductType;
-  } else {
-    ex.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
-    if (!GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&ex))) {
-      AppLog().Write("Get OS Version fail");
-      return;
-    }
+  WindowsVersion version;
+  if (!ReadWindowsVersion(&version)) {
+    m_log.Write("Get OS Version fail");
+    return;
   }
-  v.platform = ex.dwPlatformId;
-  v.major = ex.dwMajorVersion;
-  v.minor = ex.dwMinorVersion;
+  env_rules::OsVersion v;
+  v.hasProductType = version.hasProductType;
+  v.productType = version.productType;
+  v.platform = version.platformId;
+  v.major = version.majorVersion;
+  v.minor = version.minorVersion;
   v.wow64 = m_wow64;
-  v.windowsMe = ex.dwPlatformId == 1 && IsWindowsMe();
-  DefineContext ctx{this, &m_data};
-  if (env_rules::FindOsDefine(v, LookupDefine, &ctx, LogDefine, nullptr, m_osString, sizeof m_osString)) {
+  v.windowsMe = version.platformId == 1 && IsWindowsMe();
+  DefineContext ctx{&m_data, &m_log};
+  if (env_rules::FindOsDefine(v, LookupDefine, &ctx, LogDefine, &ctx, m_osString, sizeof m_osString)) {
     if (!DataString("OS_DIR", m_osString, m_osDir, sizeof m_osDir)) bounded::Copy(m_osDir, m_osString);
   }
-  AppLog().Write("OS Define String = %s", m_osString);
-  AppLog().Write("OS Directory = %s", m_osDir);
+  m_log.Write("OS Define String = %s", m_osString);
+  m_log.Write("OS Directory = %s", m_osDir);
 }
 
 void CEnvironment::InitDestinationAndPort() {
@@ -473,7 +471,7 @@ void CEnvironment::SetDestination(const char* path) {
   } else {
     bounded::Copy(next, m_initialDestDir);
     ExpandVariables(next, sizeof next, 0, nullptr, nullptr);
-    AppLog().Write("Reset Destination Directory [%s]", next);
+    m_log.Write("Reset Destination Directory [%s]", next);
   }
   TrimTrailingBackslash(next);
   char current[CProfileReader::kValueSize];
@@ -481,31 +479,25 @@ void CEnvironment::SetDestination(const char* path) {
   ExpandVariables(current, sizeof current, 0, nullptr, nullptr);
   if (lstrcmpiA(next, current) == 0) return;
   RemoveEmptyFolders(current);
-  AppLog().Write("Set Destination ==> %s", next);
+  m_log.Write("Set Destination ==> %s", next);
   bounded::Copy(m_destDir, next);
   bounded::Format(m_installDir, sizeof m_installDir, "%s\\Install", m_destDir);
   if (m_installingKey[0]) CRegistry::SetValue(m_installingKey, "Dest_Dir", m_destDir, HKEY_LOCAL_MACHINE);
 }
 
-bool CEnvironment::PostCommand(const COMMAND_RECORD& record) {
-  if (!m_wizard || !IsWindow(m_wizard)) return false;
-  if (&record != &g_postedCommand) memcpy(&g_postedCommand, &record, sizeof g_postedCommand);
-  return PostMessageA(m_wizard, WM_RUN_COMMAND, 0, reinterpret_cast<LPARAM>(&g_postedCommand)) != FALSE;
-}
-
 void CEnvironment::SetPrinterPort(const char* port) {
   bounded::Copy(m_port, port ? port : "");
-  AppLog().Write("Set Port : %s", m_port);
+  m_log.Write("Set Port : %s", m_port);
 }
 
 void CEnvironment::SetPrinterIp(const char* address) {
   bounded::Copy(m_ip, address ? address : "");
-  AppLog().Write("Set IP : %s", m_ip);
+  m_log.Write("Set IP : %s", m_ip);
 }
 
 void CEnvironment::SetPrinterInstalled(bool installed) {
   m_printerInstalled = installed;
-  if (installed) AppLog().Write("Printer was installed");
+  if (installed) m_log.Write("Printer was installed");
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -536,7 +528,7 @@ void CEnvironment::ResolvePath(const char* path, bool mustExist, char* out, size
     bounded::Format(full, sizeof full, "%s\\%s", m_sourceDir, path);
   }
   if (mustExist && !FileExists(full)) {
-    AppLog().Write("(%s) file does not exist.", full);
+    m_log.Write("(%s) file does not exist.", full);
     return;
   }
   bounded::Copy(out, size, full);
@@ -583,7 +575,7 @@ void CEnvironment::ExpandVariables(char* text, size_t size, unsigned short lcid,
 }
 
 void CEnvironment::DumpToLog() {
-  CLog& log = AppLog();
+  CLog& log = m_log;
   log.Write(" m_cstrDataFile file name is [%s]\n", m_dataFile);
   log.Write(" Configure file Name is [%s] \n", m_configFile);
   log.Write(" String file Name is [%s] \n", m_stringFile);

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "commands/command_record.h"
-#include "commands/module_table.h"
+#include "modhost/module_table.h"
 #include "profile/profile.h"
 
 // Byte flags of section OPTION (plus the community size).
@@ -32,19 +32,47 @@ struct InstallerOptions {
   DWORD communitySize = 14;
 };
 
+// Where and how the program was started: the program's own path, the folder it runs from (the source
+// folder: data file, configure files and modules are found there) and its command line after the program.
+struct StartInfo {
+  char programPath[MAX_PATH] = {};
+  char sourceDir[MAX_PATH] = {};
+  char commandLine[CProfileReader::kValueSize] = {};
+
+  // The running program's: its module path, that path's folder, and commandLine (null: empty).
+  static StartInfo FromProcess(const char* commandLine = nullptr);
+  // A program at programPath (its folder is the source folder) started with commandLine.
+  static StartInfo ForProgram(const char* programPath, const char* commandLine = nullptr);
+};
+
+// Told when the language changes (the wizard registers itself).
+class ILanguageListener {
+ public:
+  // After every language change: open pages refresh their texts.
+  virtual void OnLanguageRefresh() = 0;
+  // After a change the user chose: the wizard is rebuilt in the new language.
+  virtual void OnLanguageRebuild() = 0;
+
+ protected:
+  ~ILanguageListener() = default;
+};
+
 class CEnvironment : public IProfileEnvironment, public IModuleHost {
  public:
   static constexpr size_t kPath = MAX_PATH;
   static constexpr WORD kEnglish = 0x0009;
 
-  CEnvironment();
+  // log: the run's log (not owned; it outlives the environment).
+  explicit CEnvironment(CLog& log);
   virtual ~CEnvironment();
   CEnvironment(const CEnvironment&) = delete;
   CEnvironment& operator=(const CEnvironment&) = delete;
 
-  // The start-up sequence: files, version, options, product data, registry keys, language, destination,
-  // port, OS define, external modules, and the environment written to the log. False ends start-up.
-  bool InitEnvironment();
+  // The start-up sequence for the program described by start: files, version, options, product data,
+  // registry keys, language, destination, port, OS define, external modules, and the environment written
+  // to the log. False ends start-up.
+  bool InitEnvironment(const StartInfo& start);
+  bool InitEnvironment() { return InitEnvironment(StartInfo::FromProcess()); }
 
   // Full path of a configured path: drive or "X:\" and UNC paths as they are; ".." and "." relative to the
   // source directory's parent and the source directory; anything else "<source>\path"; $SRC_DIR$ replaced.
@@ -66,18 +94,16 @@ class CEnvironment : public IProfileEnvironment, public IModuleHost {
   // Reads the options again (after a language change).
   void ReadOptions();
 
-  // The wizard main window (null while setup runs without it).
-  void SetWizardWindow(HWND wizard) { m_wizard = wizard; }
-  HWND WizardWindow() const { return m_wizard; }
-  // Copies the record into the one process-wide posting record and posts WM_RUN_COMMAND to the wizard.
-  // Nothing is posted without a wizard window (false). A page or worker posts one command and does not
-  // post again before the wizard has taken it.
-  bool PostCommand(const COMMAND_RECORD& record);
+  // Who is told of language changes (null: nobody). Not owned.
+  void SetLanguageListener(ILanguageListener* listener) { m_languageListener = listener; }
+  ILanguageListener* LanguageListener() const { return m_languageListener; }
 
-  // Called after a language change so that open pages refresh their texts, and (from the user) to rebuild
-  // the wizard; installed by the wizard.
-  std::function<void()> onLanguageRefresh;
-  std::function<void()> onLanguageRebuild;
+  // The Plug and Play wait with the utility module's foreground call between waits (see WaitPnP).
+  bool WaitPnP(bool active);
+
+  // The run's log.
+  CLog& Log() override { return m_log; }
+  const StartInfo& Start() const { return *m_start; }
 
   // IProfileEnvironment
   bool IsRemoteInstall() override { return m_remoteInstall; }
@@ -157,11 +183,13 @@ class CEnvironment : public IProfileEnvironment, public IModuleHost {
   // Expanded value of key in section of the data file; false when absent.
   bool DataString(const char* section, const char* key, char* out, size_t size, bool expand = true);
 
+  CLog& m_log;
+  std::unique_ptr<StartInfo> m_start;
+  ILanguageListener* m_languageListener = nullptr;
   CProfileReader m_data, m_config, m_command, m_string;
   std::unique_ptr<CModuleTable> m_modules;
   InstallerOptions m_options;
   bool m_remoteInstall = false;
-  HWND m_wizard = nullptr;
   bool m_wow64 = false;
 
   char m_sourceDir[kPath] = {};
@@ -213,7 +241,3 @@ class CEnvironment : public IProfileEnvironment, public IModuleHost {
   bool m_itemsFound = false;
   bool m_installed = false;
 };
-
-// The environment of the running program (set by the application object; tests set their own).
-CEnvironment& Env();
-void SetEnv(CEnvironment* env);

@@ -11,9 +11,6 @@ namespace {
 constexpr size_t kMessageSize = 4096;
 constexpr int kMaxLogNumber = 100000;  // bound on the search for a free name
 
-CLog g_nullLog;
-CLog* g_appLog = nullptr;
-
 // Local time formatted with strftime; an empty text when the clock cannot be read.
 void FormatNow(char* out, size_t size, const char* format) {
   out[0] = 0;
@@ -23,9 +20,6 @@ void FormatNow(char* out, size_t size, const char* format) {
 }
 
 }  // namespace
-
-CLog& AppLog() { return g_appLog ? *g_appLog : g_nullLog; }
-void SetAppLog(CLog* log) { g_appLog = log; }
 
 CLog::~CLog() {
   if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);

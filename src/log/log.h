@@ -1,5 +1,7 @@
 // The run's log: one plain-text file per run in the temporary folder, written line by line with no
 // buffering, safe to call from any thread (a line that arrives while another is being written is dropped).
+// The application object owns the run's log and hands it to the objects it builds; a default-constructed
+// log without a file takes every write and keeps nothing.
 #pragma once
 #include <windows.h>
 
@@ -37,7 +39,3 @@ class CLog {
   std::atomic<bool> busy_{false};
   char path_[MAX_PATH] = {};
 };
-
-// The one log of the running program. Until SetAppLog is called this is a log without a file.
-CLog& AppLog();
-void SetAppLog(CLog* log);

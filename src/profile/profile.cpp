@@ -121,9 +121,9 @@ DWORD CProfile::LoadFile(const char* path, CSectionList* list) {
   bool unterminated = false;
   profile_text::ProcessData(raw.get(), total + 2, text.get(), 2 * length + 1, &unterminated);
   size_t tooLong = profile_text::Parsing(text.get(), *list);
-  if (unterminated) AppLog().Write("Profile %s: comment \"/*\" without end, the rest of the file is ignored", path);
-  if (tooLong)
-    AppLog().Write("Profile %s: line %u (counting non-empty lines) is longer than %u characters, the rest of the "
+  if (unterminated && m_log) m_log->Write("Profile %s: comment \"/*\" without end, the rest of the file is ignored", path);
+  if (tooLong && m_log)
+    m_log->Write("Profile %s: line %u (counting non-empty lines) is longer than %u characters, the rest of the "
                    "file is ignored", path,
                    static_cast<unsigned>(tooLong), static_cast<unsigned>(profile_text::kLineSize - 1));
   return 0;

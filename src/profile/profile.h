@@ -16,9 +16,11 @@
 
 #include "core/section_list.h"
 
-// What the profile reader needs from the installer environment. The environment installs its
-// implementation with SetProfileEnvironment; with none installed there is no $NAME$ expansion, the
-// remote-install switch is off, and FindBestSection uses no OS or language suffix.
+class CLog;
+
+// What the profile reader needs from the installer environment. The environment gives it to each of its
+// readers (CProfileReader::SetEnvironment); a reader without one does no $NAME$ expansion, sees the
+// remote-install switch off, and FindBestSection uses no OS or language suffix.
 struct IProfileEnvironment {
   // Expands the installer's $NAME$ variables in text[size] (size is 16384) in place. lcid 0, or a null or
   // empty langAbbr/langDir, means "use the current one".
@@ -38,10 +40,6 @@ struct IProfileEnvironment {
  protected:
   ~IProfileEnvironment() = default;
 };
-
-// Installs the environment hook used by every CProfileReader (nullptr removes it). Not owned.
-void SetProfileEnvironment(IProfileEnvironment* env);
-IProfileEnvironment* GetProfileEnvironment();
 
 class PROFILE_EXPORT CProfile {
  public:
@@ -85,6 +83,10 @@ class PROFILE_EXPORT CProfile {
   DWORD SetValue(const char* section, const char* key, const RECT* value);  // "%d,%d,%d,%d"
   DWORD SetValue(const char* section, const char* key, const DWORD* colour); // "%d,%d,%d" r, g, b
 
+  // Where problems of the files loaded next are written (a line cut, a comment without end); null: nowhere.
+  // Not owned.
+  void SetLog(CLog* log) { m_log = log; }
+
   bool IsLoaded() const { return m_loaded; }
   bool IsStringLoaded() const { return m_stringLoaded; }
   const char* Path() const { return m_path; }
@@ -116,6 +118,7 @@ class PROFILE_EXPORT CProfile {
   bool m_loaded = false;
   bool m_stringLoaded = false;
   char m_path[520] = {};     // main file, kept for writing back
+  CLog* m_log = nullptr;
 };
 
 class CProfileReader {
@@ -127,6 +130,13 @@ class CProfileReader {
   virtual ~CProfileReader();
   CProfileReader(const CProfileReader&) = delete;
   CProfileReader& operator=(const CProfileReader&) = delete;
+
+  // The installer environment this reader expands $NAME$ variables with and takes the remote-install
+  // switch, OS, language and options from (null: none). Not owned.
+  void SetEnvironment(IProfileEnvironment* env) { m_env = env; }
+  IProfileEnvironment* Environment() const { return m_env; }
+  // Log of the profile and message files (see CProfile::SetLog). Not owned.
+  void SetLog(CLog* log);
 
   // Loads the profile (with stringFile) and the message file (with the same stringFile) when their paths
   // are not empty. True when the profile loaded.
@@ -167,6 +177,7 @@ class CProfileReader {
   CProfile& Messages() { return m_messages; }
 
  private:
+  IProfileEnvironment* m_env = nullptr;
   CProfile m_profile;       // profile file + string file
   CProfile m_messages;      // message file + string file
   char m_profilePath[520] = {};

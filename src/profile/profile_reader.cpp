@@ -8,11 +8,7 @@
 
 namespace {
 
-IProfileEnvironment* g_environment = nullptr;
-
 bool Empty(const char* s) { return !s || !s[0]; }
-
-bool RemoteInstall() { return g_environment && g_environment->IsRemoteInstall(); }
 
 bool LookupMessage(void* context, const char* name, char* value, size_t size) {
   auto* messages = static_cast<CProfile*>(context);
@@ -33,11 +29,13 @@ bool AcceptCandidate(void* context, const char* candidate) {
 
 }  // namespace
 
-void SetProfileEnvironment(IProfileEnvironment* env) { g_environment = env; }
-IProfileEnvironment* GetProfileEnvironment() { return g_environment; }
-
 CProfileReader::CProfileReader() = default;
 CProfileReader::~CProfileReader() = default;
+
+void CProfileReader::SetLog(CLog* log) {
+  m_profile.SetLog(log);
+  m_messages.SetLog(log);
+}
 
 bool CProfileReader::Open(const char* profileFile, const char* stringFile, const char* messageFile,
                           bool convertEscapes) {
@@ -65,8 +63,8 @@ bool CProfileReader::GetString(const char* section, const char* key, char* out, 
   if (!value) return false;
   if (m_profile.GetString(section, key, value.get(), kValueSize, m_convertEscapes ? TRUE : FALSE) != 0) return false;
   if (m_messageLoaded) ExpandMessages(value.get());
-  if (expandVariables && g_environment && !g_environment->IsRemoteInstall())
-    g_environment->ExpandVariables(value.get(), kValueSize, lcid, langAbbr, langDir);
+  if (expandVariables && m_env && !m_env->IsRemoteInstall())
+    m_env->ExpandVariables(value.get(), kValueSize, lcid, langAbbr, langDir);
   bounded::Copy(out, kValueSize, value.get());
   return true;
 }
@@ -94,7 +92,7 @@ bool CProfileReader::GetRect(const char* section, const char* key, RECT* out) {
 bool CProfileReader::GetAllKey(const char* section, char* out, bool expandVariables, unsigned short lcid,
                                const char* langAbbr, const char* langDir) {
   if (!m_loaded || !out) return false;
-  if (RemoteInstall()) return true;
+  if ((m_env && m_env->IsRemoteInstall())) return true;
   std::unique_ptr<char[]> list(new (std::nothrow) char[kValueSize]());
   std::unique_ptr<char[]> entry(new (std::nothrow) char[kValueSize]());
   if (!list || !entry) return false;
@@ -103,8 +101,8 @@ bool CProfileReader::GetAllKey(const char* section, char* out, bool expandVariab
   for (const char* p = list.get(); *p; p += strlen(p) + 1) {
     bounded::Copy(entry.get(), kValueSize, p);
     if (m_messageLoaded) ExpandMessages(entry.get());
-    if (expandVariables && g_environment)
-      g_environment->ExpandVariables(entry.get(), kValueSize, lcid, langAbbr, langDir);
+    if (expandVariables && m_env)
+      m_env->ExpandVariables(entry.get(), kValueSize, lcid, langAbbr, langDir);
     size_t len = strlen(entry.get());
     if (used + len + 2 > kValueSize) break;  // entries that no longer fit are left out
     memcpy(out + used, entry.get(), len + 1);
@@ -128,15 +126,15 @@ bool CProfileReader::FindBestSection(const char* baseName, char* out) {
   if (!m_profile.List().Head()) return false;
   const char* suffixes[profile_text::kMaxSuffixes];
   size_t count = 0;
-  if (g_environment) {
-    const char* os = g_environment->OsString();
-    const char* lang = g_environment->LanguageAbbr();
-    bool network = g_environment->OptionNetwork();
+  if (m_env) {
+    const char* os = m_env->OsString();
+    const char* lang = m_env->LanguageAbbr();
+    bool network = m_env->OptionNetwork();
     if (!Empty(os)) suffixes[count++] = os;
     if (!Empty(lang)) suffixes[count++] = lang;
     if (network) suffixes[count++] = "NETWORK";
-    if (network && g_environment->OptionWireless()) suffixes[count++] = "WIRELESS";
-    if (g_environment->OptionUsbOnly()) suffixes[count++] = "USB";
+    if (network && m_env->OptionWireless()) suffixes[count++] = "WIRELESS";
+    if (m_env->OptionUsbOnly()) suffixes[count++] = "USB";
   }
   CandidateSearch search{&m_profile.List(), out};
   return profile_text::VisitSectionCandidates(baseName, suffixes, count, kSectionNameSize, &AcceptCandidate,

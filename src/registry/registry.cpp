@@ -6,7 +6,7 @@
 
 #include "base/scoped_handle.h"
 #include "core/sysutil_text.h"
-#include "env/sysutil.h"
+#include "system/sysutil.h"
 
 namespace {
 

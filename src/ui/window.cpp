@@ -10,7 +10,6 @@ namespace {
 // The object whose window is being created on this thread; taken by the first message of the new window.
 thread_local Window* t_creatingWindow = nullptr;
 thread_local Dialog* t_creatingDialog = nullptr;
-HWND g_mainWindow = nullptr;
 
 bool OwnedByThisThread(HWND hwnd) {
   return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId();
@@ -453,7 +452,5 @@ void CALLBACK ThreadTimer::Fire(HWND, UINT, UINT_PTR id, DWORD) {
   }
 }
 
-HWND MainWindow() { return g_mainWindow; }
-void SetMainWindow(HWND hwnd) { g_mainWindow = hwnd; }
 
 }  // namespace ui

@@ -175,8 +175,4 @@ class ThreadTimer {
   void* context_ = nullptr;
 };
 
-// The application's main window (the wizard frame once it exists); dialogs without a parent use it.
-HWND MainWindow();
-void SetMainWindow(HWND hwnd);
-
 }  // namespace ui

@@ -15,11 +15,6 @@ constexpr const char* kCommon = "DLG_COMMON";
 constexpr UINT kDestDirTemplate = 147;
 constexpr DWORD kMaxObjects = 4096;
 
-bool g_backColorGiven = false;
-COLORREF g_backColor = 0;
-
-CProfileReader& Config() { return Env().ConfigReader(); }
-
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   return s;
@@ -49,19 +44,11 @@ const Marker kMarkers[] = {
 
 }  // namespace
 
-void CDlgSkin::SetDialogBackColor(bool given, COLORREF color) {
-  g_backColorGiven = given;
-  g_backColor = color;
+CDlgSkin::CDlgSkin(CWizardContext& ctx) : ctx_(ctx) {
+  for (int i = 0; i < 8; ++i) lists_[i].reset(new CObjList(ctx_, static_cast<ObjKind>(i)));
 }
 
-bool CDlgSkin::DialogBackColor(COLORREF* color) {
-  if (g_backColorGiven && color) *color = g_backColor;
-  return g_backColorGiven;
-}
-
-CDlgSkin::CDlgSkin() {
-  for (int i = 0; i < 8; ++i) lists_[i].reset(new CObjList(static_cast<ObjKind>(i)));
-}
+CProfileReader& CDlgSkin::Config() { return ctx_.Environment().ConfigReader(); }
 
 CDlgSkin::~CDlgSkin() { ClearObjects(); }
 
@@ -108,7 +95,7 @@ bool CDlgSkin::SetConfig(HWND owner, const char* name, bool keepSize) {
   base_ = Config().GetString(section_.c_str(), "BASE_ON", b.get(), true) ? b.get() : "";
   for (auto& l : lists_) l->SetOwner(owner_);
 
-  if (!GetString("CAPTION", &caption_, true)) caption_ = Env().ProgramName();
+  if (!GetString("CAPTION", &caption_, true)) caption_ = ctx_.Environment().ProgramName();
   if (!GetString("BACK_BMP", &backBmp_, true)) backBmp_.clear();
   DWORD d = 0;
   stretch_ = GetDword("STRETCH_BACK_BMP", &d, true) && d != 0;
@@ -138,7 +125,7 @@ bool CDlgSkin::LoadObjects() {
     return false;
   if (count > kMaxObjects) {
     // A count far beyond any page (a typing error such as -1) would read keys for minutes.
-    AppLog().Write("[%s] NUM_OF_OBJ = %lu is too large; the first %lu entries are read", section_.c_str(),
+    ctx_.Log().Write("[%s] NUM_OF_OBJ = %lu is too large; the first %lu entries are read", section_.c_str(),
                    static_cast<unsigned long>(count), static_cast<unsigned long>(kMaxObjects));
     count = kMaxObjects;
   }
@@ -218,7 +205,7 @@ bool CDlgSkin::ShowObjects(bool show, bool mirror) {
   int ncx = (wr.right - wr.left) - (cr.right - cr.left);
   int ncy = (wr.bottom - wr.top) - (cr.bottom - cr.top);
   if (IsRectEmpty(&rect_)) {
-    HBITMAP b = LoadSkinBitmap(backBmp_.c_str());
+    HBITMAP b = LoadSkinBitmap(ctx_.ResourceModule(), backBmp_.c_str());
     if (b) {
       SIZE sz = ui::BitmapSize(b);
       DeleteObject(b);
@@ -231,7 +218,7 @@ bool CDlgSkin::ShowObjects(bool show, bool mirror) {
     int w = (rect_.right - rect_.left) + ncx;
     int h = (rect_.bottom - rect_.top) + ncy;
     int left = (sw - w) / 2, top = (sh - h) / 2;
-    if (mirror && Env().Options().rightAlign) left = -left;
+    if (mirror && ctx_.Environment().Options().rightAlign) left = -left;
     SetWindowPos(owner_, HWND_TOP, left, top, w, h, show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
   } else if (posType_ == kFullScreen) {
     SetWindowPos(owner_, nullptr, 0, 0, sw, sh, SWP_NOZORDER | SWP_HIDEWINDOW);
@@ -255,7 +242,7 @@ void CDlgSkin::PaintBackground(HDC dc) {
   RECT cr;
   GetClientRect(owner_, &cr);
   COLORREF back;
-  if (DialogBackColor(&back)) ui::FillSolid(dc, cr, back);
+  if (ctx_.DialogBackColor(&back)) ui::FillSolid(dc, cr, back);
   else FillRect(dc, &cr, GetSysColorBrush(COLOR_BTNFACE));
   HBITMAP bmp = Background();
   if (bmp) {
@@ -279,7 +266,7 @@ void CDlgSkin::PaintBackground(HDC dc) {
 HBITMAP CDlgSkin::Background() {
   if (backBmp_.empty()) return nullptr;
   if (!backCache_.get() || backCacheName_ != backBmp_) {
-    backCache_.reset(LoadSkinBitmap(backBmp_.c_str()));
+    backCache_.reset(LoadSkinBitmap(ctx_.ResourceModule(), backBmp_.c_str()));
     backCacheName_ = backBmp_;
   }
   return backCache_.get();

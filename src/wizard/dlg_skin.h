@@ -30,7 +30,7 @@ class CDlgSkin {
   // Position types.
   enum { kCentred = 0, kFree = 1, kFullScreen = 2 };
 
-  CDlgSkin();
+  explicit CDlgSkin(CWizardContext& ctx);
   ~CDlgSkin();
   CDlgSkin(const CDlgSkin&) = delete;
   CDlgSkin& operator=(const CDlgSkin&) = delete;
@@ -72,15 +72,15 @@ class CDlgSkin {
   // The destination-folder panel (null when the section has no DEST_DIR. object).
   ui::Window* DestDirPanel() const { return destDir_.get(); }
 
-  // The background colour of every dialog (DLG_BACK_COLOR of DLG_COMMON), set by the background window.
-  static void SetDialogBackColor(bool given, COLORREF color);
-  static bool DialogBackColor(COLORREF* color);
+  CWizardContext& Context() const { return ctx_; }
 
  private:
+  CProfileReader& Config();
   void ReadShape(WORD kind, const char* section);
   // The background bitmap, loaded on first use and kept until the section is read again.
   HBITMAP Background();
 
+  CWizardContext& ctx_;
   HWND owner_ = nullptr;
   std::string section_, caption_, backBmp_;
   bool stretch_ = false;

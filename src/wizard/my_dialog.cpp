@@ -12,8 +12,6 @@
 
 namespace {
 
-CProfileReader& Config() { return Env().ConfigReader(); }
-
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   return s;
@@ -37,8 +35,8 @@ const ModalKey kModalKeys[4] = {{CMyDialog::kModalNext, "FIXED_BTN_MODAL_NEXT"},
 
 }  // namespace
 
-CMyDialog::CMyDialog(UINT templateId, HWND parent)
-    : ui::Dialog(templateId), parent_(parent), next_(new COMMAND_RECORD) {
+CMyDialog::CMyDialog(CWizardContext& ctx, UINT templateId, HWND parent)
+    : ui::Dialog(templateId), ctx_(ctx), skin_(ctx), parent_(parent), next_(new COMMAND_RECORD) {
   ClearCommand(next_.get());
 }
 
@@ -48,7 +46,9 @@ CMyDialog::~CMyDialog() {
   Destroy();
 }
 
-bool CMyDialog::IsRightToLeft() const { return Env().Options().rightAlign != 0; }
+bool CMyDialog::IsRightToLeft() const { return ctx_.Environment().Options().rightAlign != 0; }
+
+CProfileReader& CMyDialog::Config() { return ctx_.Environment().ConfigReader(); }
 
 bool CMyDialog::CreatePage(HWND parent) {
   if (parent) parent_ = parent;
@@ -65,7 +65,7 @@ bool CMyDialog::SetConfig(const char* sectionName) {
 }
 
 INT_PTR CMyDialog::DoModal() {
-  HWND owner = parent_ ? parent_ : ui::MainWindow();
+  HWND owner = parent_ ? parent_ : ctx_.MainWindow();
   return ui::Dialog::DoModal(owner);
 }
 
@@ -81,7 +81,7 @@ BOOL CMyDialog::OnInitDialog() {
   SetWindowLongA(hwnd(), GWL_STYLE, style);
   SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
   if (IsRightToLeft()) SetExStyleBit(hwnd(), WS_EX_LAYOUTRTL, true);
-  if (!GetParent(hwnd()) && !modal && !topLevel_ && ui::MainWindow()) SetParent(hwnd(), ui::MainWindow());
+  if (!GetParent(hwnd()) && !modal && !topLevel_ && ctx_.MainWindow()) SetParent(hwnd(), ctx_.MainWindow());
 
   skin_.SetConfig(hwnd(), pendingSection_.c_str(), keepSize_);
 
@@ -93,7 +93,7 @@ BOOL CMyDialog::OnInitDialog() {
 
   if (modal) {
     for (int i = 0; i < 4; ++i) {
-      buttons_[i].reset(new ModalBtn{kModalKeys[i].id, kModalKeys[i].key, {}, nullptr});
+      buttons_[i].reset(new ModalBtn(kModalKeys[i].id, kModalKeys[i].key, ctx_));
       buttons_[i]->button.Create("BUTTON", "", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 10, 10, hwnd(),
                                  kModalKeys[i].id);
     }
@@ -143,7 +143,7 @@ void CMyDialog::InitFixedControls() {
     }
     char best[CProfileReader::kSectionNameSize] = {};
     b->object.reset(new OBJECT_DATA());
-    if (Config().FindBestSection(section.c_str(), best)) ReadObject(Config(), b->object.get(), best);
+    if (Config().FindBestSection(section.c_str(), best)) ReadObject(ctx_.Environment(), Config(), b->object.get(), best);
     b->button.Setup(hwnd(), b->object.get());
     ApplyObjectSection(b->key, b->button.hwnd(), 0);
   }
@@ -221,16 +221,16 @@ bool CMyDialog::GetCommand(const char* key, COMMAND_RECORD* record) {
 bool CMyDialog::RunNextCommand(bool usePrimary) {
   if (!nextArmed_) return false;
   nextArmed_ = false;
-  if (usePrimary || !next_->CMD_PARAM2[0]) return Env().PostCommand(*next_);
+  if (usePrimary || !next_->CMD_PARAM2[0]) return ctx_.PostCommand(*next_);
   std::unique_ptr<COMMAND_RECORD> r(new COMMAND_RECORD);
   SetCommand(r.get(), next_->CMD_TYPE, next_->CMD_PARAM2);
-  return Env().PostCommand(*r);
+  return ctx_.PostCommand(*r);
 }
 
 bool CMyDialog::RunKeyCommand(const char* key) {
   std::unique_ptr<COMMAND_RECORD> r(new COMMAND_RECORD);
   if (!GetCommand(key, r.get())) return false;
-  Env().PostCommand(*r);
+  ctx_.PostCommand(*r);
   return true;
 }
 
@@ -348,7 +348,7 @@ void CNormalPage::OnEnterPage(const char* parameter) {
 bool CBackgroundDlg::Start() {
   std::unique_ptr<char[]> b(new char[CProfileReader::kValueSize]());
   DWORD color = 0;
-  if (Config().GetColor("DLG_COMMON", "DLG_BACK_COLOR", &color)) CDlgSkin::SetDialogBackColor(true, color);
+  if (Config().GetColor("DLG_COMMON", "DLG_BACK_COLOR", &color)) ctx_.SetDialogBackColor(true, color);
   if (!Config().GetString("DLG_COMMON", "BACKGROUND_DLG", b.get(), true) || !b[0]) return false;
   keepSize_ = false;
   topLevel_ = true;
@@ -411,18 +411,18 @@ bool CPopupDialog::Open(const char* section) {
 bool CMyMessageBox::Setup(const char* text, const char* caption, UINT type) {
   if (!text || !*text) return false;
   text_ = text;
-  caption_ = caption && *caption ? caption : Env().ProgramName();
+  caption_ = caption && *caption ? caption : ctx_.Environment().ProgramName();
   type_ = type;
   return true;
 }
 
 INT_PTR CMyMessageBox::Show() {
   MessageBeep(MB_OK);
-  return DoModal(parent_ ? parent_ : ui::MainWindow());
+  return DoModal(parent_ ? parent_ : ctx_.MainWindow());
 }
 
 BOOL CMyMessageBox::OnInitDialog() {
-  const bool rtl = Env().Options().rightAlign != 0;
+  const bool rtl = ctx_.Environment().Options().rightAlign != 0;
   if (rtl) SetWindowLongA(hwnd(), GWL_EXSTYLE, GetWindowLongA(hwnd(), GWL_EXSTYLE) | WS_EX_LAYOUTRTL);
   SetWindowTextA(hwnd(), caption_.c_str());
   LPCSTR iconId = IDI_ASTERISK;
@@ -442,7 +442,7 @@ BOOL CMyMessageBox::OnInitDialog() {
   std::unique_ptr<char[]> b(new char[CProfileReader::kValueSize]());
   for (int i = 0; i < 2; ++i) {
     b[0] = 0;
-    if (Env().StringReader().GetString("MESSAGES", keys[i], b.get(), true) && b[0])
+    if (ctx_.Environment().StringReader().GetString("MESSAGES", keys[i], b.get(), true) && b[0])
       SetWindowTextA(Item(i == 0 ? kOk : kCancel), b.get());
   }
   return TRUE;

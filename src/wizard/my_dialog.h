@@ -25,7 +25,7 @@ class CMyDialog : public ui::Dialog {
     kDescription = 0xFFFF,
   };
 
-  CMyDialog(UINT templateId, HWND parent);
+  CMyDialog(CWizardContext& ctx, UINT templateId, HWND parent);
   ~CMyDialog() override;
 
   // Page operations called by the wizard.
@@ -51,6 +51,7 @@ class CMyDialog : public ui::Dialog {
   bool BroadcastToChildren(UINT msg, WPARAM wp, LPARAM lp, bool post);
   DWORD GetItemType();
   CDlgSkin& GetSkin() { return skin_; }
+  CWizardContext& Context() const { return ctx_; }
 
   const char* SectionName() const { return skin_.SectionName(); }
   const char* Caption() const { return skin_.Caption(); }
@@ -69,7 +70,9 @@ class CMyDialog : public ui::Dialog {
   void OnOK() override {}
   void OnCancel() override {}
   bool IsRightToLeft() const;
+  CProfileReader& Config();
 
+  CWizardContext& ctx_;
   CDlgSkin skin_;
   HWND parent_;
   std::string pendingSection_;  // section given before the window existed
@@ -78,6 +81,7 @@ class CMyDialog : public ui::Dialog {
 
  private:
   struct ModalBtn {
+    ModalBtn(UINT i, const char* k, CWizardContext& ctx) : id(i), key(k), button(ctx) {}
     UINT id;
     const char* key;
     CMyButton button;
@@ -96,7 +100,7 @@ class CMyDialog : public ui::Dialog {
 class CNormalPage : public CMyDialog {
  public:
   static constexpr UINT kTemplate = 130;
-  explicit CNormalPage(HWND parent = nullptr) : CMyDialog(kTemplate, parent) {}
+  explicit CNormalPage(CWizardContext& ctx, HWND parent = nullptr) : CMyDialog(ctx, kTemplate, parent) {}
   void OnEnterPage(const char* parameter) override;
 };
 
@@ -104,7 +108,7 @@ class CNormalPage : public CMyDialog {
 class CBackgroundDlg : public CMyDialog {
  public:
   static constexpr UINT kTemplate = 102;
-  CBackgroundDlg() : CMyDialog(kTemplate, nullptr) {}
+  explicit CBackgroundDlg(CWizardContext& ctx) : CMyDialog(ctx, kTemplate, nullptr) {}
   // Reads BACKGROUND_DLG and DLG_BACK_COLOR of DLG_COMMON; creates, places and shows the window. False
   // (window destroyed) when there is no such section or it cannot be set up.
   bool Start();
@@ -125,7 +129,7 @@ class CBackgroundDlg : public CMyDialog {
 // while the wizard is rebuilt in a new language.
 class CPopupDialog : public CMyDialog {
  public:
-  CPopupDialog() : CMyDialog(CBackgroundDlg::kTemplate, nullptr) {
+  explicit CPopupDialog(CWizardContext& ctx) : CMyDialog(ctx, CBackgroundDlg::kTemplate, nullptr) {
     keepSize_ = false;
     topLevel_ = true;
   }
@@ -137,7 +141,8 @@ class CPopupDialog : public CMyDialog {
 class CMyMessageBox : public ui::Dialog {
  public:
   enum : UINT { kTemplate = 133, kOk = 1079, kCancel = 1080, kIcon = 1006 };
-  explicit CMyMessageBox(HWND parent = nullptr) : ui::Dialog(kTemplate), parent_(parent) {}
+  explicit CMyMessageBox(CWizardContext& ctx, HWND parent = nullptr)
+      : ui::Dialog(kTemplate), ctx_(ctx), parent_(parent) {}
   // False for an empty text.
   bool Setup(const char* text, const char* caption, UINT type);
   // Beeps and runs the box: 1 for OK/Yes/Resume, 2 for Cancel/No/Exit.
@@ -155,6 +160,7 @@ class CMyMessageBox : public ui::Dialog {
 
  private:
   void Layout();
+  CWizardContext& ctx_;
   HWND parent_;
   std::string text_, caption_;
   UINT type_ = 0;

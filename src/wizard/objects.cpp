@@ -92,23 +92,13 @@ RECT ObjRect(const OBJECT_DATA& o, int fallback) {
   return RECT{o.x, o.y, o.x + cx, o.y + cy};
 }
 
-std::function<std::vector<std::string>()>& ResultSource() {
-  static std::function<std::vector<std::string>()> source;
-  return source;
-}
-
 }  // namespace
 
 OBJECT_DATA::OBJECT_DATA() : backColor(GetSysColor(COLOR_BTNFACE)), font() { ClearCommand(&command); }
 
-HINSTANCE ResourceModule() {
-  CModuleTable* m = Env().Modules();
-  return m ? m->Handle(CModuleTable::kResource) : nullptr;
-}
-
-HBITMAP LoadSkinBitmap(const char* name) {
+HBITMAP LoadSkinBitmap(HINSTANCE resources, const char* name) {
   if (!name || !*name) return nullptr;
-  return ui::LoadBitmapPreferring(ResourceModule(), name, nullptr);
+  return ui::LoadBitmapPreferring(resources, name, nullptr);
 }
 
 bool LoadFont(CProfileReader& r, const char* section, LOGFONTA* lf) {
@@ -128,7 +118,7 @@ bool LoadFont(CProfileReader& r, const char* section, LOGFONTA* lf) {
 namespace {
 
 // One key of an object section, read with its typed reader into the record.
-void ReadObjectKey(CProfileReader& r, OBJECT_DATA* o, const char* sec, const std::string& key) {
+void ReadObjectKey(CEnvironment& env, CProfileReader& r, OBJECT_DATA* o, const char* sec, const std::string& key) {
   std::string s;
   DWORD d = 0;
   auto str = [&](std::string* field) {
@@ -178,7 +168,7 @@ void ReadObjectKey(CProfileReader& r, OBJECT_DATA* o, const char* sec, const std
     if (ReadStr(r, sec, "CMD_TYPE", &s)) bounded::Copy(o->command.CMD_TYPE, COMMAND_RECORD::kFieldSize, s.c_str());
   } else if (key.size() >= 10 && key.compare(0, 9, "CMD_PARAM") == 0 && key[9] >= '1' && key[9] <= '5' &&
              (key.size() == 10 || key.compare(10, std::string::npos, ".64") == 0)) {
-    if (key.size() > 10 && !Env().Is64BitWindows()) return;  // .64 parameters only on 64-bit Windows
+    if (key.size() > 10 && !env.Is64BitWindows()) return;  // .64 parameters only on 64-bit Windows
     if (ReadStr(r, sec, key.c_str(), &s))
       bounded::Copy(o->command.Field(key[9] - '0'), COMMAND_RECORD::kFieldSize, s.c_str());
   } else if (key == "USE_BITMAP_ICON") {
@@ -206,14 +196,14 @@ void ReadObjectKey(CProfileReader& r, OBJECT_DATA* o, const char* sec, const std
   }
 }
 
-bool ReadObjectAt(CProfileReader& r, OBJECT_DATA* o, const char* section, int depth) {
+bool ReadObjectAt(CEnvironment& env, CProfileReader& r, OBJECT_DATA* o, const char* section, int depth) {
   if (!section || !*section || !r.HasSection(section)) return false;
   std::string base;
   if (ReadStr(r, section, "BASE_ON", &base) && !base.empty()) {
     if (depth >= kMaxBaseDepth)
-      AppLog().Write("Object section [%s]: BASE_ON chain too deep, base [%s] ignored", section, base.c_str());
+      env.Log().Write("Object section [%s]: BASE_ON chain too deep, base [%s] ignored", section, base.c_str());
     else
-      ReadObjectAt(r, o, base.c_str(), depth + 1);
+      ReadObjectAt(env, r, o, base.c_str(), depth + 1);
   }
   o->section = section;
   Buffer all = NewBuffer();
@@ -225,18 +215,18 @@ bool ReadObjectAt(CProfileReader& r, OBJECT_DATA* o, const char* section, int de
     Trim(key, " \t\"");
     key = Upper(key);
     if (key.empty() || key == "BASE_ON") continue;
-    ReadObjectKey(r, o, section, key);
+    ReadObjectKey(env, r, o, section, key);
   }
   return true;
 }
 
 }  // namespace
 
-bool ReadObject(CProfileReader& r, OBJECT_DATA* o, const char* section) {
-  if (!ReadObjectAt(r, o, section, 0)) return false;
+bool ReadObject(CEnvironment& env, CProfileReader& r, OBJECT_DATA* o, const char* section) {
+  if (!ReadObjectAt(env, r, o, section, 0)) return false;
   if (o->command.CMD_TYPE[0] && o->command.CMD_PARAM1[0] && IsProgramCommand(o->command.CMD_TYPE)) {
     char path[MAX_PATH] = {};
-    Env().ResolvePath(o->command.CMD_PARAM1, true, path, sizeof path);
+    env.ResolvePath(o->command.CMD_PARAM1, true, path, sizeof path);
     if (!path[0]) return false;
   }
   return true;
@@ -245,11 +235,12 @@ bool ReadObject(CProfileReader& r, OBJECT_DATA* o, const char* section) {
 // ---- CObjList ----
 
 bool CObjList::Add(const char* section) {
-  CProfileReader& r = Env().ConfigReader();
+  CEnvironment& env = ctx_.Environment();
+  CProfileReader& r = env.ConfigReader();
   char best[CProfileReader::kSectionNameSize] = {};
   if (!section || !r.FindBestSection(section, best)) return false;
   std::unique_ptr<OBJECT_DATA> obj(new (std::nothrow) OBJECT_DATA());
-  if (!obj || !ReadObject(r, obj.get(), best)) return false;
+  if (!obj || !ReadObject(env, r, obj.get(), best)) return false;
   objects_.push_back(std::move(obj));
   return true;
 }
@@ -275,48 +266,48 @@ bool CObjList::CreateControl(OBJECT_DATA& o, int index) {
       return true;
     }
     case ObjKind::Bitmap: {
-      std::unique_ptr<CMyBitmap> b(new CMyBitmap());
+      std::unique_ptr<CMyBitmap> b(new CMyBitmap(ctx_));
       if (!b->CreateBitmap(owner_, o)) return false;
       ApplyShowEnable(*b, o);
       o.control = std::move(b);
       return true;
     }
     case ObjKind::Button: {
-      std::unique_ptr<CMyButton> b(new CMyButton());
+      std::unique_ptr<CMyButton> b(new CMyButton(ctx_));
       if (!b->CreateButton(owner_, &o, static_cast<UINT>(index))) return false;
       ApplyShowEnable(*b, o);
       o.control = std::move(b);
       return true;
     }
     case ObjKind::Link: {
-      std::unique_ptr<CMyLink> l(new CMyLink());
+      std::unique_ptr<CMyLink> l(new CMyLink(ctx_));
       if (!l->CreateLink(owner_, &o)) return false;
       o.control = std::move(l);
       return true;
     }
     case ObjKind::Lang: {
-      std::unique_ptr<CLangCombo> c(new CLangCombo());
+      std::unique_ptr<CLangCombo> c(new CLangCombo(ctx_));
       if (!c->CreateCombo(owner_, &o)) return false;
       ApplyShowEnable(*c, o);
       o.control = std::move(c);
       return true;
     }
     case ObjKind::Edit: {
-      std::unique_ptr<CTextFileEdit> e(new CTextFileEdit());
+      std::unique_ptr<CTextFileEdit> e(new CTextFileEdit(ctx_));
       if (!e->CreateEdit(owner_, &o)) return false;
       ApplyShowEnable(*e, o);
       o.control = std::move(e);
       return true;
     }
     case ObjKind::Avi: {
-      std::unique_ptr<CAnimation> a(new CAnimation());
+      std::unique_ptr<CAnimation> a(new CAnimation(ctx_));
       if (!a->CreateAnimation(owner_, &o)) return false;
       ApplyShowEnable(*a, o);
       o.control = std::move(a);
       return true;
     }
     case ObjKind::ResultList: {
-      std::unique_ptr<CResultList> l(new CResultList());
+      std::unique_ptr<CResultList> l(new CResultList(ctx_));
       if (!l->CreateList(owner_, &o)) return false;
       ShowWindow(l->hwnd(), o.shown ? SW_SHOW : SW_HIDE);
       o.control = std::move(l);
@@ -501,7 +492,7 @@ bool CMyBitmap::CreateBitmap(HWND parent, const OBJECT_DATA& obj) {
   name_ = obj.text;
   transparent_ = obj.transColorGiven;
   trans_ = obj.transColorGiven ? obj.transColor : 0xFFFFFF;
-  bitmap_ = LoadSkinBitmap(name_.c_str());
+  bitmap_ = LoadSkinBitmap(ctx_.ResourceModule(), name_.c_str());
   if (!bitmap_) return false;  // nothing to show: the object stays without a control
   SIZE sz = {obj.cx, obj.cy};
   if (!sz.cx || !sz.cy) sz = ui::BitmapSize(bitmap_);
@@ -529,7 +520,7 @@ LRESULT CMyBitmap::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
         faulted = !base::GuardedRun([this, dc] { Draw(dc); });
       }
       if (!faulted) return 0;
-      AppLog().Write("GPF Occurred in DrawBitamp function!!");
+      ctx_.Log().Write("GPF Occurred in DrawBitamp function!!");
       break;
     }
     case WM_ERASEBKGND:
@@ -540,7 +531,7 @@ LRESULT CMyBitmap::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- CMyButton ----
 
-CMyButton::CMyButton() : font_(ui::Fonts().DefaultGui(FW_NORMAL)) {}
+CMyButton::CMyButton(CWizardContext& ctx) : ctx_(ctx), font_(ui::Fonts().DefaultGui(FW_NORMAL)) {}
 
 bool CMyButton::CreateButton(HWND parent, OBJECT_DATA* obj, UINT id) {
   RECT rc = ObjRect(*obj, 10);
@@ -570,7 +561,7 @@ void CMyButton::Setup(HWND owner, OBJECT_DATA* obj) {
 }
 
 void CMyButton::PostObjectCommand() {
-  if (obj_) Env().PostCommand(obj_->command);
+  if (obj_) ctx_.PostCommand(obj_->command);
 }
 
 LRESULT CMyButton::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -616,7 +607,7 @@ LRESULT CMyButton::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- CMyLink ----
 
-CMyLink::CMyLink() = default;
+CMyLink::CMyLink(CWizardContext& ctx) : ctx_(ctx) {}
 
 bool CMyLink::CreateLink(HWND parent, OBJECT_DATA* obj) {
   owner_ = parent;
@@ -644,7 +635,7 @@ bool CMyLink::CreateLink(HWND parent, OBJECT_DATA* obj) {
   if (!obj->cx || !obj->cy) SizeTo(hwnd(), ContentSize());
   ShowWindow(hwnd(), obj->shown ? SW_SHOW : SW_HIDE);
   // An empty OS define never matches (otherwise every link would count as unsupported).
-  const char* os = Env().OsString();
+  const char* os = ctx_.Environment().OsString();
   unavailable_ = os && *os && ContainsNoCase(obj->unsupportedOs, os);
   return true;
 }
@@ -660,7 +651,7 @@ COLORREF CMyLink::CurrentColor() const { return unavailable_ ? disabled_ : hot_ 
 SIZE CMyLink::ContentSize() {
   SIZE sz = ui::MeasureText(Font(), obj_ ? obj_->text.c_str() : "", 0, DT_NOPREFIX);
   if (bitmapIcon_) {
-    HBITMAP b = LoadSkinBitmap(offBmp_.c_str());
+    HBITMAP b = LoadSkinBitmap(ctx_.ResourceModule(), offBmp_.c_str());
     SIZE bs = ui::BitmapSize(b);
     if (b) DeleteObject(b);
     sz.cx += bs.cx + 10;
@@ -675,7 +666,7 @@ void CMyLink::Paint(HDC dc) {
   PaintParentBackground(hwnd(), dc);
   if (bitmapIcon_) {
     const std::string& name = pressed_ ? clickedBmp_ : hot_ ? onBmp_ : offBmp_;
-    HBITMAP b = LoadSkinBitmap(name.c_str());
+    HBITMAP b = LoadSkinBitmap(ctx_.ResourceModule(), name.c_str());
     if (b) {
       SIZE bs = ui::BitmapSize(b);
       int top = ((rc.bottom - rc.top) - bs.cy) / 2;
@@ -698,7 +689,7 @@ void CMyLink::Paint(HDC dc) {
 }
 
 void CMyLink::Post() {
-  if (obj_) Env().PostCommand(obj_->command);
+  if (obj_) ctx_.PostCommand(obj_->command);
 }
 
 LRESULT CMyLink::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -780,7 +771,8 @@ bool CLangCombo::CreateCombo(HWND parent, OBJECT_DATA* obj) {
   SendMessageA(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   Buffer all = NewBuffer();
   int widest = 0;
-  if (!obj->dataSection.empty() && Env().DataReader().GetAllKey(obj->dataSection.c_str(), all.get(), true)) {
+  CEnvironment& env = ctx_.Environment();
+  if (!obj->dataSection.empty() && env.DataReader().GetAllKey(obj->dataSection.c_str(), all.get(), true)) {
     Buffer name = NewBuffer();
     for (const char* e = all.get(); *e && e < all.get() + kValue; e += strlen(e) + 1) {
       std::string entry(e), code, msg;
@@ -791,7 +783,7 @@ bool CLangCombo::CreateCombo(HWND parent, OBJECT_DATA* obj) {
       Trim(msg, " \t\"");
       if (code.empty()) continue;
       std::string display;
-      if (!msg.empty() && Env().StringReader().GetString("MESSAGES", msg.c_str(), name.get(), true)) display = name.get();
+      if (!msg.empty() && env.StringReader().GetString("MESSAGES", msg.c_str(), name.get(), true)) display = name.get();
       SendMessageA(hwnd(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(display.c_str()));
       codes_.push_back(code.substr(0, 15));
       SIZE sz = ui::MeasureText(font, display.c_str());
@@ -799,7 +791,7 @@ bool CLangCombo::CreateCombo(HWND parent, OBJECT_DATA* obj) {
     }
   }
   int sel = -1;
-  for (WORD want : {Env().LanguageId(), Env().OrgLanguageId()}) {
+  for (WORD want : {env.LanguageId(), env.OrgLanguageId()}) {
     for (size_t i = 0; i < codes_.size() && sel < 0; ++i)
       if (strtoul(codes_[i].c_str(), nullptr, 0) == want) sel = static_cast<int>(i);
     if (sel >= 0) break;
@@ -825,7 +817,7 @@ bool CLangCombo::OnReflectedMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
   if (!code.empty()) {
     std::unique_ptr<COMMAND_RECORD> rec(new COMMAND_RECORD);
     SetCommand(rec.get(), "CT_CHANGE_LANG", code.c_str());
-    Env().PostCommand(*rec);
+    ctx_.PostCommand(*rec);
   }
   *result = 0;
   return true;
@@ -835,10 +827,10 @@ bool CLangCombo::OnReflectedMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
 
 bool CTextFileEdit::CreateEdit(HWND parent, OBJECT_DATA* obj) {
   char path[MAX_PATH] = {};
-  Env().ResolvePath(obj->textFile.c_str(), false, path, sizeof path);
+  ctx_.Environment().ResolvePath(obj->textFile.c_str(), false, path, sizeof path);
   HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
-    AppLog().WriteError(GetLastError(), "CFile::Open");
+    ctx_.Log().WriteError(GetLastError(), "CFile::Open");
     return false;
   }
   DWORD size = GetFileSize(f, nullptr);
@@ -864,8 +856,6 @@ bool CTextFileEdit::CreateEdit(HWND parent, OBJECT_DATA* obj) {
 
 // ---- CResultList ----
 
-void CResultList::SetSource(std::function<std::vector<std::string>()> source) { ResultSource() = std::move(source); }
-
 bool CResultList::CreateList(HWND parent, OBJECT_DATA* obj) {
   RECT rc = ObjRect(*obj, 10);
   return Create("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOSEL, WS_EX_CLIENTEDGE,
@@ -877,12 +867,10 @@ void CResultList::Refill() {
   HFONT font = ui::Fonts().DefaultGui(FW_NORMAL);
   SendMessageA(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   int widest = 0;
-  if (ResultSource()) {
-    for (const std::string& name : ResultSource()()) {
-      SendMessageA(hwnd(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-      SIZE sz = ui::MeasureText(font, name.c_str());
-      if (sz.cx > widest) widest = sz.cx;
-    }
+  for (const std::string& name : ctx_.ResultListNames()) {
+    SendMessageA(hwnd(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    SIZE sz = ui::MeasureText(font, name.c_str());
+    if (sz.cx > widest) widest = sz.cx;
   }
   SendMessageA(hwnd(), LB_SETHORIZONTALEXTENT, widest + 10, 0);
 }
@@ -904,7 +892,7 @@ bool CAnimation::CreateAnimation(HWND parent, OBJECT_DATA* obj) {
               rc.right - rc.left, rc.bottom - rc.top, parent, 0))
     return false;
   char path[MAX_PATH] = {};
-  Env().ResolvePath(obj->aviFile.c_str(), false, path, sizeof path);
+  ctx_.Environment().ResolvePath(obj->aviFile.c_str(), false, path, sizeof path);
   if (SendMessageA(hwnd(), ACM_OPENA, 0, reinterpret_cast<LPARAM>(path)))
     SendMessageA(hwnd(), ACM_PLAY, static_cast<WPARAM>(-1), MAKELONG(0, 0xFFFF));
   return true;

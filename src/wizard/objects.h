@@ -12,7 +12,9 @@
 
 #include "commands/command_record.h"
 #include "ui/window.h"
+#include "wizard/wizard_context.h"
 
+class CEnvironment;
 class CProfileReader;
 
 // One configured object; owned by its list. The control window keeps a pointer to it.
@@ -48,9 +50,10 @@ struct OBJECT_DATA {
 // LF_UNDERLINE. False when the section has no entries.
 bool LoadFont(CProfileReader& reader, const char* section, LOGFONTA* lf);
 
-// Reads section (and first its BASE_ON chain) into record. False when the section does not exist, or when
-// the command names a program or document that the file search does not find.
-bool ReadObject(CProfileReader& reader, OBJECT_DATA* record, const char* section);
+// Reads section of reader (and first its BASE_ON chain) into record. False when the section does not exist,
+// or when the command names a program or document that the file search of env does not find. ".64"
+// parameters apply only when env runs on 64-bit Windows.
+bool ReadObject(CEnvironment& env, CProfileReader& reader, OBJECT_DATA* record, const char* section);
 
 // Kind markers of object sections.
 enum class ObjKind { Link, Static, Button, Bitmap, Lang, Edit, Avi, ResultList };
@@ -58,7 +61,7 @@ enum class ObjKind { Link, Static, Button, Bitmap, Lang, Edit, Avi, ResultList }
 // The objects of one kind on one dialog.
 class CObjList {
  public:
-  explicit CObjList(ObjKind kind) : kind_(kind) {}
+  CObjList(CWizardContext& ctx, ObjKind kind) : ctx_(ctx), kind_(kind) {}
   virtual ~CObjList() { Clear(); }
   CObjList(const CObjList&) = delete;
   CObjList& operator=(const CObjList&) = delete;
@@ -83,6 +86,7 @@ class CObjList {
 
  private:
   bool CreateControl(OBJECT_DATA& obj, int index);
+  CWizardContext& ctx_;
   ObjKind kind_;
   HWND owner_ = nullptr;
   std::vector<std::unique_ptr<OBJECT_DATA>> objects_;
@@ -147,6 +151,7 @@ class CMyLabel : public ui::Window {
 // transparent colour.
 class CMyBitmap : public ui::Window {
  public:
+  explicit CMyBitmap(CWizardContext& ctx) : ctx_(ctx) {}
   ~CMyBitmap() override;
   bool CreateBitmap(HWND parent, const OBJECT_DATA& obj);
   bool Transparent() const { return transparent_; }
@@ -157,6 +162,7 @@ class CMyBitmap : public ui::Window {
 
  private:
   bool Draw(HDC dc);
+  CWizardContext& ctx_;
   std::string name_;
   bool transparent_ = false;
   COLORREF trans_ = 0xFFFFFF;
@@ -166,7 +172,7 @@ class CMyBitmap : public ui::Window {
 // BUTTON objects and the modal buttons of dialogs: a system push button that posts its object's command.
 class CMyButton : public ui::Window {
  public:
-  CMyButton();
+  explicit CMyButton(CWizardContext& ctx);
   bool CreateButton(HWND parent, OBJECT_DATA* obj, UINT id);
   // Applies the object (font, tooltip, enable, size) to a button window that already exists.
   void Setup(HWND owner, OBJECT_DATA* obj);
@@ -177,6 +183,7 @@ class CMyButton : public ui::Window {
   LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
+  CWizardContext& ctx_;
   HWND owner_ = nullptr;
   OBJECT_DATA* obj_ = nullptr;
   HFONT font_ = nullptr;
@@ -189,7 +196,7 @@ class CMyButton : public ui::Window {
 // command when clicked.
 class CMyLink : public ui::Window {
  public:
-  CMyLink();
+  explicit CMyLink(CWizardContext& ctx);
   bool CreateLink(HWND parent, OBJECT_DATA* obj);
   bool Hot() const { return hot_; }
   bool Unavailable() const { return unavailable_; }
@@ -207,6 +214,7 @@ class CMyLink : public ui::Window {
   void Paint(HDC dc);
   HFONT Font();
   void Post();
+  CWizardContext& ctx_;
   HWND owner_ = nullptr;
   OBJECT_DATA* obj_ = nullptr;
   COLORREF hover_ = 0x0000FF, normal_ = 0xFF0000, disabled_ = 0x808080;
@@ -221,6 +229,7 @@ class CMyLink : public ui::Window {
 // LANG objects: the languages of DATA_SECTION in a drop-down list; a new selection posts CT_CHANGE_LANG.
 class CLangCombo : public ui::Window {
  public:
+  explicit CLangCombo(CWizardContext& ctx) : ctx_(ctx) {}
   bool CreateCombo(HWND parent, OBJECT_DATA* obj);
   // Language code of list entry i ("" when out of range).
   std::string Code(int i) const;
@@ -230,6 +239,7 @@ class CLangCombo : public ui::Window {
   bool OnReflectedMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override;
 
  private:
+  CWizardContext& ctx_;
   OBJECT_DATA* obj_ = nullptr;
   std::vector<std::string> codes_;  // 16-character slots, one per entry
   CToolTip tip_;
@@ -238,28 +248,37 @@ class CLangCombo : public ui::Window {
 // EDIT objects: a read-only multi-line view of TEXT_FILE.
 class CTextFileEdit : public ui::Window {
  public:
+  explicit CTextFileEdit(CWizardContext& ctx) : ctx_(ctx) {}
   bool CreateEdit(HWND parent, OBJECT_DATA* obj);
+
+ private:
+  CWizardContext& ctx_;
 };
 
 // RESULTLIST objects: the selected items, refilled on WM_REFILL_RESULT_LIST.
 class CResultList : public ui::Window {
  public:
+  explicit CResultList(CWizardContext& ctx) : ctx_(ctx) {}
   bool CreateList(HWND parent, OBJECT_DATA* obj);
-  // Where the list takes the display names of the selected items from (the item set, once it exists).
-  static void SetSource(std::function<std::vector<std::string>()> source);
+  // Shows the names of the context's result-list source again.
   void Refill();
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  CWizardContext& ctx_;
 };
 
 // AVI objects: an animation control that plays AVI_FILE in a loop.
 class CAnimation : public ui::Window {
  public:
+  explicit CAnimation(CWizardContext& ctx) : ctx_(ctx) {}
   bool CreateAnimation(HWND parent, OBJECT_DATA* obj);
+
+ private:
+  CWizardContext& ctx_;
 };
 
-// The resource module (null when none is loaded).
-HINSTANCE ResourceModule();
-// Loads a bitmap by name from the resource module when it holds it, else from the program.
-HBITMAP LoadSkinBitmap(const char* name);
+// Loads a bitmap by name from the resource module (when given and it holds it), else from the program.
+HBITMAP LoadSkinBitmap(HINSTANCE resources, const char* name);

@@ -15,13 +15,6 @@ namespace {
 
 constexpr UINT kMainFrame = 128;
 
-CProfileReader& Config() { return Env().ConfigReader(); }
-
-CWizard::PageFactory* Factories() {
-  static CWizard::PageFactory factories[CWizard::kPageTypes];
-  return factories;
-}
-
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   return s;
@@ -45,7 +38,7 @@ const char* const CWizard::kPageMarkers[kPageTypes] = {
     "SET_PRINTER.", "SET_PRINTER1.", "SELECT_TYPE.", "LICENSE."};
 
 void CWizard::SetPageFactory(int type, PageFactory factory) {
-  if (type >= 0 && type < kPageTypes) Factories()[type] = std::move(factory);
+  if (type >= 0 && type < kPageTypes) factories_[type] = std::move(factory);
 }
 
 int CWizard::PageType(const char* sectionName) {
@@ -55,16 +48,16 @@ int CWizard::PageType(const char* sectionName) {
   return -1;
 }
 
-CWizard::CWizard() : commands_(nullptr, this) {}
+CWizard::CWizard(CEnvironment& env) : env_(env), context_(env), commands_(env, this) {}
 
 CWizard::~CWizard() {
-  if (Env().WizardWindow() == hwnd()) Env().SetWizardWindow(nullptr);
-  Env().onLanguageRefresh = nullptr;
-  Env().onLanguageRebuild = nullptr;
-  if (ui::MainWindow() == hwnd()) ui::SetMainWindow(nullptr);
+  if (env_.LanguageListener() == this) env_.SetLanguageListener(nullptr);
+  context_.SetMainWindow(nullptr);
   pages_.clear();  // the pages' windows go before the frame's
   Destroy();
 }
+
+CProfileReader& CWizard::Config() { return env_.ConfigReader(); }
 
 int CWizard::Create(const char* programName) {
   bounded::Format(className_, sizeof className_, "%s Installer Program", programName ? programName : "");
@@ -80,23 +73,21 @@ int CWizard::Create(const char* programName) {
   HICON icon = LoadIconA(self, MAKEINTRESOURCEA(kMainFrame));
   if (!RegisterClass(className_, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS, icon, LoadCursorA(nullptr, IDC_ARROW),
                      reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1))) {
-    AppLog().Write("Register class fail\n");
+    env_.Log().Write("Register class fail\n");
     return 0;
   }
   char title[MAX_PATH] = {};
   if (!LoadStringA(self, kMainFrame, title, sizeof title)) bounded::Copy(title, className_);
   if (!ui::Window::Create(className_, title, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
                           WS_EX_APPWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 600, 450, nullptr, 0)) {
-    AppLog().Write("Create window fail [%s] [%s]\n", className_, title);
+    env_.Log().Write("Create window fail [%s] [%s]\n", className_, title);
     return 0;
   }
-  ui::SetMainWindow(hwnd());
-  Env().SetWizardWindow(hwnd());
+  context_.SetMainWindow(hwnd());
   Buffer b = NewBuffer();
   if (Config().GetString("DLG_COMMON", "CANCEL_TYPE", b.get(), true)) bounded::Copy(cancelType_, b.get());
   commands_.Prepare();
-  Env().onLanguageRefresh = [this] { RefreshPages(); };
-  Env().onLanguageRebuild = [this] { Rebuild(); };
+  env_.SetLanguageListener(this);
   return 2;
 }
 
@@ -109,30 +100,30 @@ bool CWizard::InitDialogs(const char* startSection, HWND progress) {
   bounded::Copy(startSection_, startSection);
   progress_ = progress;
   RunStartCommand();
-  if (Env().Options().precreateDlg) {
+  if (env_.Options().precreateDlg) {
     Buffer b = NewBuffer();
     if (Config().GetString(startSection_, "DIALOGS", b.get(), true) && b[0])
       AddDialogs(b.get(), progress);
     else
-      AppLog().Write("[%s] Get Dialogs fail !", startSection_);
+      env_.Log().Write("[%s] Get Dialogs fail !", startSection_);
   }
   return true;
 }
 
 bool CWizard::AddDialogs(const char* listSection, HWND progress) {
   if (!listSection || !*listSection) {
-    AppLog().Write("Set Start Section Name Fail");
+    env_.Log().Write("Set Start Section Name Fail");
     return false;
   }
   if (progress) progress_ = progress;
   char best[CProfileReader::kSectionNameSize] = {};
   if (!Config().FindBestSection(listSection, best)) {
-    AppLog().Write("Invalid Dialogs section!!! [%s]", listSection);
+    env_.Log().Write("Invalid Dialogs section!!! [%s]", listSection);
     return false;
   }
   Buffer all = NewBuffer();
   if (!Config().GetAllKey(best, all.get(), true)) {
-    AppLog().Write("Add Dialogs Fail");
+    env_.Log().Write("Add Dialogs Fail");
     return false;
   }
   std::vector<std::string> names;
@@ -154,7 +145,7 @@ bool CWizard::AddDialogs(const char* listSection, HWND progress) {
 CMyDialog* CWizard::NewPage(const char* sectionName) {
   int type = PageType(sectionName);
   if (type < 0) return nullptr;
-  return Factories()[type] ? Factories()[type](hwnd()) : new CNormalPage(hwnd());
+  return factories_[type] ? factories_[type](context_, hwnd()) : new CNormalPage(context_, hwnd());
 }
 
 int CWizard::Execute(COMMAND_RECORD& record) {
@@ -166,13 +157,13 @@ int CWizard::DoModal(const char* section) {
   char best[CProfileReader::kSectionNameSize] = {};
   if (!section || !Config().FindBestSection(section, best)) return -1;
   std::unique_ptr<CMyDialog> dlg(NewPage(best));
-  if (!dlg) dlg.reset(new CNormalPage(hwnd()));
+  if (!dlg) dlg.reset(new CNormalPage(context_, hwnd()));
   dlg->SetConfig(best);
   return static_cast<int>(dlg->DoModal());
 }
 
 int CWizard::ShowMessage(const char* text, const char* caption, UINT type) {
-  CMyMessageBox box(hwnd());
+  CMyMessageBox box(context_, hwnd());
   if (!box.Setup(text, caption, type)) return 2;
   return static_cast<int>(box.Show());
 }
@@ -195,7 +186,7 @@ bool CWizard::ToggleObject(const char* objectName) {
 int CWizard::AddDialog(const char* sectionName) {
   int type = PageType(sectionName);
   if (type < 0) {
-    AppLog().Write("%s Section is invalid dialog section", sectionName ? sectionName : "");
+    env_.Log().Write("%s Section is invalid dialog section", sectionName ? sectionName : "");
     return -1;
   }
   std::unique_ptr<CMyDialog> page(NewPage(sectionName));
@@ -205,13 +196,13 @@ int CWizard::AddDialog(const char* sectionName) {
     pages_.push_back(std::move(page));
     return PageCount() - 1;
   }
-  AppLog().Write("Create Dialog Fail [%s]", sectionName);
+  env_.Log().Write("Create Dialog Fail [%s]", sectionName);
   return -1;
 }
 
 int CWizard::FindDialog(const char* name) {
   if (!name || !*name) {
-    AppLog().Write("Dialog section is empty!!!");
+    env_.Log().Write("Dialog section is empty!!!");
     return current_;
   }
   char best[CProfileReader::kSectionNameSize] = {};
@@ -304,7 +295,7 @@ void CWizard::RunSectionCommand(const char* key, const char* inst, const char* u
     return;
   }
   HKEY k;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, Env().InstallingKey(), 0, KEY_READ, &k) != ERROR_SUCCESS) return;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, env_.InstallingKey(), 0, KEY_READ, &k) != ERROR_SUCCESS) return;
   DWORD type = 0, value = 0, size = sizeof value;
   LONG rc = RegQueryValueExA(k, "Setup_Type", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
   RegCloseKey(k);
@@ -343,11 +334,11 @@ void CWizard::Rebuild() {
   std::unique_ptr<CPopupDialog> window;
   char best[CProfileReader::kSectionNameSize] = {};
   if (Config().FindBestSection("CHANGE_LANG_WIN", best)) {
-    window.reset(new CPopupDialog());
+    window.reset(new CPopupDialog(context_));
     if (!window->Open(best)) window.reset();
   }
   LONG ex = GetWindowLongA(hwnd(), GWL_EXSTYLE);
-  SetWindowLongA(hwnd(), GWL_EXSTYLE, Env().Options().rightAlign ? (ex | WS_EX_LAYOUTRTL) : (ex & ~WS_EX_LAYOUTRTL));
+  SetWindowLongA(hwnd(), GWL_EXSTYLE, env_.Options().rightAlign ? (ex | WS_EX_LAYOUTRTL) : (ex & ~WS_EX_LAYOUTRTL));
   forceLayout_ = true;
   window.reset();
   ShowWindow(hwnd(), SW_SHOW);
@@ -356,7 +347,7 @@ void CWizard::Rebuild() {
 }
 
 void CWizard::Start() {
-  if (Env().Options().rightAlign)
+  if (env_.Options().rightAlign)
     SetWindowLongA(hwnd(), GWL_EXSTYLE, GetWindowLongA(hwnd(), GWL_EXSTYLE) | WS_EX_LAYOUTRTL);
   static const char* const kKeys[] = {"CMD_TYPE", "CMD_PARAM1", "CMD_PARAM2", "CMD_PARAM3"};
   std::unique_ptr<COMMAND_RECORD> r(new COMMAND_RECORD);
@@ -406,7 +397,7 @@ LRESULT CWizard::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       if (wp == 1) {
         Start();
       } else {
-        AppLog().Write("Initializing fail");
+        env_.Log().Write("Initializing fail");
         PostCommand("CT_APP_TERMINATE");
       }
       return 0;
@@ -419,29 +410,4 @@ LRESULT CWizard::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       break;
   }
   return ui::Window::WindowProc(msg, wp, lp);
-}
-
-// ---- CNavigationExecutor ----
-
-int CNavigationExecutor::Execute(COMMAND_RECORD& r) {
-  const char* type = r.CMD_TYPE;
-  if (lstrcmpiA(type, "CT_OPEN_DLG") == 0) {
-    bounded::Copy(page_, sizeof page_, r.CMD_PARAM1);
-    PostMessageA(wizard_, WM_NAVIGATE, 0, reinterpret_cast<LPARAM>(page_));
-    return 1;
-  }
-  if (lstrcmpiA(type, "CT_DLG_BACK") == 0) {
-    PostMessageA(wizard_, WM_NAVIGATE, static_cast<WPARAM>(-1), 0);
-    return 1;
-  }
-  if (lstrcmpiA(type, "CT_CHANGE_LANG") == 0) {
-    Env().SetLanguage(static_cast<WORD>(strtoul(r.CMD_PARAM1, nullptr, 0)), true);
-    return 1;
-  }
-  if (lstrcmpiA(type, "CT_DLG_CANCEL") == 0 || lstrcmpiA(type, "CT_APP_TERMINATE") == 0) {
-    PostQuitMessage(0);
-    return 1;
-  }
-  if (type[0]) AppLog().Write("Command %s (%s) not handled here", type, r.CMD_PARAM1);
-  return 0;
 }

@@ -11,8 +11,10 @@
 
 #include "commands/cmd_operator.h"
 #include "commands/command_record.h"
+#include "env/environment.h"
 #include "ui/window.h"
 #include "wizard/my_dialog.h"
+#include "wizard/wizard_context.h"
 
 // Runs one command record (the command engine). Navigation comes back to the wizard as WM_NAVIGATE.
 class ICommandExecutor {
@@ -21,31 +23,20 @@ class ICommandExecutor {
   virtual int Execute(COMMAND_RECORD& record) = 0;
 };
 
-// A small stand-in engine for the commands that move through the wizard: CT_OPEN_DLG (parameter 1: the
-// page text), CT_DLG_BACK, CT_CHANGE_LANG (parameter 1: language id), CT_DLG_CANCEL and CT_APP_TERMINATE
-// (end the message loop). Other commands are only logged.
-class CNavigationExecutor : public ICommandExecutor {
- public:
-  explicit CNavigationExecutor(HWND wizard) : wizard_(wizard) {}
-  int Execute(COMMAND_RECORD& record) override;
-
- private:
-  HWND wizard_;
-  char page_[COMMAND_RECORD::kFieldSize] = {};  // the one page-name slot that WM_NAVIGATE points to
-};
-
-class CWizard : public ui::Window, public ICommandHost {
+class CWizard : public ui::Window, public ICommandHost, public ILanguageListener {
  public:
   // Page types in the order their names are tested; each maps a section-name text to a page class.
   static constexpr int kPageTypes = 16;
   static const char* const kPageMarkers[kPageTypes];
-  using PageFactory = std::function<CMyDialog*(HWND wizard)>;
+  using PageFactory = std::function<CMyDialog*(CWizardContext& ctx, HWND wizard)>;
   // Installs the page class of a page type (index into kPageMarkers); types without one are generic pages.
-  static void SetPageFactory(int type, PageFactory factory);
+  void SetPageFactory(int type, PageFactory factory);
   // Index into kPageMarkers of a section name, or -1 when it is no page.
   static int PageType(const char* sectionName);
 
-  CWizard();
+  // env: the environment of the run (not owned; it outlives the wizard). The wizard registers itself for
+  // its language changes while it lives.
+  explicit CWizard(CEnvironment& env);
   ~CWizard() override;
 
   // 0 failure, 1 another instance is running (it was asked to come to the front), 2 created.
@@ -71,8 +62,12 @@ class CWizard : public ui::Window, public ICommandHost {
   // it); null: the embedded engine.
   void SetCommandExecutor(ICommandExecutor* executor) { executor_ = executor; }
   CCmdOperator& Commands() { return commands_; }
+  // What pages and their objects use (environment, posting, dialog colour, result-list names).
+  CWizardContext& Context() { return context_; }
+  CEnvironment& Environment() { return env_; }
 
   // ICommandHost: what the command engine asks of the wizard.
+  HWND WizardWindow() override { return hwnd(); }
   int DoModal(const char* section) override;
   int ShowMessage(const char* text, const char* caption, UINT type) override;
   void EnableWizard(bool enable) override;
@@ -81,6 +76,10 @@ class CWizard : public ui::Window, public ICommandHost {
   void SetBackground(HWND background) { background_ = background; }
   // Installed-items test of uninstall runs (the item set): true while installed items remain.
   void SetInstalledItemsRemain(std::function<bool()> test) { itemsRemain_ = std::move(test); }
+
+  // ILanguageListener
+  void OnLanguageRefresh() override { RefreshPages(); }
+  void OnLanguageRebuild() override { Rebuild(); }
 
   int PageCount() const { return static_cast<int>(pages_.size()); }
   CMyDialog* Page(int i) const { return i >= 0 && i < PageCount() ? pages_[i].get() : nullptr; }
@@ -98,6 +97,7 @@ class CWizard : public ui::Window, public ICommandHost {
   LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
+  CProfileReader& Config();
   void Start();
   // After a language change chosen by the user: hide, switch the layout, show again.
   void Rebuild();
@@ -107,6 +107,9 @@ class CWizard : public ui::Window, public ICommandHost {
   // A page object for the section's page type (null when the name is no page).
   CMyDialog* NewPage(const char* sectionName);
 
+  CEnvironment& env_;
+  CWizardContext context_;
+  PageFactory factories_[kPageTypes];
   char className_[MAX_PATH] = {};
   char startSection_[MAX_PATH] = {};
   char cancelType_[64] = {};

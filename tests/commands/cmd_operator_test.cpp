@@ -319,9 +319,10 @@ class RecordingHost : public ICommandHost {
 };
 
 TEST(CommandEngineHost, PagesTogglesAndTheCancelFormsGoThroughTheHost) {
-  CEnvironment env;  // not started: no files, no wizard, no installing key
+  CLog log;
+  CEnvironment env(log);  // not started: no files, no wizard, no installing key
   RecordingHost host;
-  CCmdOperator op(&env, &host);
+  CCmdOperator op(env, &host);
   EXPECT_FALSE(op.Execute(static_cast<const COMMAND_RECORD*>(nullptr)));
   {
     // A field without terminator is refused, not read past its end.

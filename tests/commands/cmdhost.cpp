@@ -111,6 +111,21 @@ bool Pump(DWORD ms, F until) {
   }
 }
 
+// The engine's host: the stand-in wizard window (or none) and the wizard's one posting record.
+class StandInHost : public ICommandHost {
+ public:
+  explicit StandInHost(HWND wizard) : wizard_(wizard) {}
+  HWND WizardWindow() override { return wizard_; }
+  bool Post(const COMMAND_RECORD& r) {
+    memcpy(&posted_, &r, sizeof posted_);
+    return wizard_ && PostMessageA(wizard_, WM_RUN_COMMAND, 0, reinterpret_cast<LPARAM>(&posted_));
+  }
+
+ private:
+  HWND wizard_;
+  COMMAND_RECORD posted_;
+};
+
 size_t Seen(UINT id) {
   size_t n = 0;
   for (UINT s : g_seen)
@@ -143,10 +158,8 @@ int main() {
   CLog log;
   log.CreateLogFile(-1);
   log.WriteHeader();
-  SetAppLog(&log);
   Out(std::string("log=") + log.FileName());
-  CEnvironment env;
-  SetEnv(&env);
+  CEnvironment env(log);
   bool ok = env.InitEnvironment();
   Out(ok ? "init=1" : "init=0");
   if (!ok) return 1;
@@ -176,9 +189,10 @@ int main() {
     hwnd = CreateWindowExA(0, "CmdHostWizard", "Command host", WS_OVERLAPPEDWINDOW, 10, 10, 300, 200, nullptr,
                            nullptr, wc.hInstance, nullptr);
     ShowWindow(hwnd, SW_SHOW);
-    env.SetWizardWindow(hwnd);
   }
-  CCmdOperator op;
+  // The stand-in wizard window is the engine's wizard; commands reach it as the wizard's posting record.
+  StandInHost host(hwnd);
+  CCmdOperator op(env, &host);
   g_operator = &op;
   op.Prepare();
   Out("cancelType=" + std::to_string(op.GetCancelType()));
@@ -195,7 +209,7 @@ int main() {
       SetCommand(rec, f[0].c_str(), f[1].c_str(), f[2].c_str(), f[3].c_str(), f[4].c_str(), f[5].c_str());
       if (wizard) {
         size_t before = g_seen.size();
-        env.PostCommand(*rec);
+        host.Post(*rec);
         Pump(60000, [&] {
           for (size_t i = before; i < g_seen.size(); ++i)
             if (g_seen[i] == WM_RUN_COMMAND) return true;
@@ -232,7 +246,5 @@ int main() {
   Out(g_quit ? "quit" : "done");
   if (hwnd) DestroyWindow(hwnd);
   fclose(g_out);
-  SetEnv(nullptr);
-  SetAppLog(nullptr);
   return 0;
 }

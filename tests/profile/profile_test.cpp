@@ -69,11 +69,6 @@ struct TestEnvironment : IProfileEnvironment {
   bool OptionUsbOnly() override { return usb; }
 };
 
-struct EnvironmentScope {
-  explicit EnvironmentScope(IProfileEnvironment* env) { SetProfileEnvironment(env); }
-  ~EnvironmentScope() { SetProfileEnvironment(nullptr); }
-};
-
 }  // namespace
 
 TEST_F(ProfileTest, SyntaxRulesFromFiles) {
@@ -360,8 +355,8 @@ TEST_F(ProfileTest, ReaderExpandsMessagesAndVariables) {
                               "MAIL=a@b.c\r\nMANY=@LONG@@LONG@@LONG@@LONG@@LONG@\r\n"
                               "[LIST]\r\nA = @HELLO@\r\nB = $DIR$\r\nBARE\r\n");
   TestEnvironment env;
-  EnvironmentScope scope(&env);
   CProfileReader r;
+  r.SetEnvironment(&env);
   EXPECT_TRUE(r.Open(profile.c_str(), strings.c_str(), messages.c_str(), false));
   EXPECT_TRUE(r.IsMessageLoaded());
   std::vector<char> out(CProfileReader::kValueSize);
@@ -457,7 +452,6 @@ TEST_F(ProfileTest, ReaderTypedQueriesAndSections) {
 TEST_F(ProfileTest, FindBestSectionOrder) {
   // Every variant present: the most specific one wins; then remove it and check the next.
   TestEnvironment env;
-  EnvironmentScope scope(&env);
   env.os = "w7";
   env.lang = "en";
   struct Row {
@@ -491,6 +485,7 @@ TEST_F(ProfileTest, FindBestSectionOrder) {
         text += "[" + lower + "]\r\nX=1\r\n";
       }
       CProfileReader reader;
+      reader.SetEnvironment(&env);
       ASSERT_TRUE(reader.Open(Write("best.ini", text).c_str(), nullptr, nullptr, false));
       char out[CProfileReader::kSectionNameSize];
       ASSERT_TRUE(reader.FindBestSection("start", out)) << r.name << " " << first;
@@ -503,7 +498,6 @@ TEST_F(ProfileTest, FindBestSectionOrder) {
   EXPECT_FALSE(reader.FindBestSection("START", out));
 
   // No environment: only the base name.
-  SetProfileEnvironment(nullptr);
   ASSERT_TRUE(reader.Open(Write("plain.ini", "[START.W7]\r\n[START]\r\n").c_str(), nullptr, nullptr, false));
   ASSERT_TRUE(reader.FindBestSection("Start", out));
   EXPECT_STREQ("START", out);
@@ -615,12 +609,13 @@ TEST_F(ProfileTest, RandomBytesLoadWithoutHarm) {
 TEST_F(ProfileTest, DroppedTextIsLogged) {
   CLog log;
   ASSERT_TRUE(log.CreateLogFile());
-  SetAppLog(&log);
   std::string longLine = Write("long.ini", "[S]\r\nA=1\r\n\r\nB=" + std::string(5000, 'x') + "\r\nC=1\r\n");
   std::string open = Write("open.ini", "[S]\r\nA=1 /* no end\r\nB=2\r\n");
-  CProfile p1(longLine.c_str(), nullptr);
-  CProfile p2(open.c_str(), nullptr);
-  SetAppLog(nullptr);
+  CProfile p1, p2;
+  p1.SetLog(&log);
+  p2.SetLog(&log);
+  p1.Create(longLine.c_str(), nullptr);
+  p2.Create(open.c_str(), nullptr);
   std::string text = ReadFileBytes(log.FileName());
   EXPECT_NE(std::string::npos, text.find("Profile " + longLine + ": line 3 (counting non-empty lines) is longer than 4095"))
       << text;

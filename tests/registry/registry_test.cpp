@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "env/sysutil.h"
+#include "system/sysutil.h"
 #include "test_support.h"
 
 using testing_support::ReadFileBytes;

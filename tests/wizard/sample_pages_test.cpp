@@ -1,5 +1,5 @@
-// The sample product's pages as a user sees them: the test copies itself into a CD made of the sample
-// folder and the sample resource module, starts the environment and the wizard with its command engine,
+// The sample product's pages as a user sees them: the test starts the environment for a scratch CD made of
+// the sample folder and the sample resource module, and the wizard with its command engine,
 // walks the pages in English and French and saves a screenshot of every page it shows (under
 // <build>/test-out/screens/sample_*.png).
 #include <windows.h>
@@ -17,6 +17,8 @@
 #include "wizard/wizard.h"
 
 namespace {
+
+using wiz_test::Env;
 
 bool Pump(const std::function<bool()>& pred, DWORD ms = 8000) { return gui_driver::WaitUntil(pred, ms, true); }
 
@@ -64,11 +66,12 @@ void ClickButton(CMyDialog* page, const char* section) {
 }
 
 TEST(SamplePages, WelcomeAndInformationInTwoLanguages) {
-  ASSERT_TRUE(ResourceModule()) << "the sample resource module did not load";
-  ASSERT_TRUE(ui::HasBitmapResource(ResourceModule(), "SAMPLE_BACK"));
+  CWizard wizard(Env());
+  HINSTANCE resources = wizard.Context().ResourceModule();
+  ASSERT_TRUE(resources) << "the sample resource module did not load";
+  ASSERT_TRUE(ui::HasBitmapResource(resources, "SAMPLE_BACK"));
   gui_driver::Hover(GetDesktopWindow(), 1, 1);
 
-  CWizard wizard;
   ASSERT_EQ(wizard.Create(Env().ProgramName()), 2);
   ASSERT_TRUE(wizard.InitDialogs("INSTALL_START_INFO", nullptr));
   ASSERT_EQ(wizard.PageCount(), 2);
@@ -121,7 +124,7 @@ TEST(SamplePages, WelcomeAndInformationInTwoLanguages) {
     ClickButton(welcome, "BUTTON.WELCOME_NEXT");
     ASSERT_TRUE(Pump([&] { return wizard.CurrentIndex() == 1 && IsWindowVisible(wizard.Page(1)->hwnd()); }))
         << "current " << wizard.CurrentIndex() << " enabled " << IsWindowEnabled(wizard.hwnd()) << "\n"
-        << testing_support::ReadFileBytes(AppLog().FileName()).substr(0) << gui_driver::Describe(wizard.hwnd());
+        << testing_support::ReadFileBytes(wiz_test::Log().FileName()).substr(0) << gui_driver::Describe(wizard.hwnd());
     CMyDialog* info = wizard.Page(1);
     EXPECT_EQ(Text(info, "STATIC.INFO_TITLE"), l.info);
     ASSERT_TRUE(Control(info, ObjKind::Edit, "EDIT.README"));
@@ -141,8 +144,6 @@ int main(int argc, char** argv) {
   std::string bin = testing_support::WinPath(testing_support::Env("TEST_BIN_DIR"));
   wiz_test::Files files;
   wiz_test::ReadTree(src + "\\sample", "", &files);
-  int parent = wiz_test::RunInCd(argc, argv, "Setup.exe", files, {{"CVres.dll", bin + "\\resource\\CVres.dll"}});
-  if (parent >= 0) return parent;
-
-  return wiz_test::RunTestsInEnvironment(argc, argv, 0x0009);
+  return wiz_test::RunTestsInCd(argc, argv, "Setup.exe", files, {{"CVres.dll", bin + "\\resource\\CVres.dll"}},
+                                0x0009);
 }

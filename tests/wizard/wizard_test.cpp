@@ -1,8 +1,8 @@
 // The wizard engine under Wine: page flow, placement and closing rules of the wizard window, the dialog
 // keys with their BASE_ON and DLG_COMMON fallbacks, object sections, the controls behind the objects, Next
-// once per activation, refresh, modal dialogs and the message box. The test copies itself into a scratch CD
-// with its own data, configure and string files and runs there (the environment starts from the program's
-// folder); the wizard runs on the test's thread, which pumps while it waits.
+// once per activation, refresh, modal dialogs and the message box. The environment starts for a scratch CD
+// with the test's own data, configure and string files; the wizard runs on the test's thread, which pumps
+// while it waits.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -24,6 +24,42 @@
 #include <commctrl.h>
 
 namespace {
+
+using wiz_test::Env;
+
+// Moves through the wizard for the commands of navigation: CT_OPEN_DLG (parameter 1: the page text),
+// CT_DLG_BACK, CT_CHANGE_LANG (parameter 1: language id), CT_DLG_CANCEL and CT_APP_TERMINATE (end the
+// message loop). Other commands are only logged.
+class CNavigationExecutor : public ICommandExecutor {
+ public:
+  explicit CNavigationExecutor(HWND wizard) : wizard_(wizard) {}
+  int Execute(COMMAND_RECORD& r) override {
+    const char* type = r.CMD_TYPE;
+    if (lstrcmpiA(type, "CT_OPEN_DLG") == 0) {
+      lstrcpynA(page_, r.CMD_PARAM1, sizeof page_);
+      PostMessageA(wizard_, WM_NAVIGATE, 0, reinterpret_cast<LPARAM>(page_));
+      return 1;
+    }
+    if (lstrcmpiA(type, "CT_DLG_BACK") == 0) {
+      PostMessageA(wizard_, WM_NAVIGATE, static_cast<WPARAM>(-1), 0);
+      return 1;
+    }
+    if (lstrcmpiA(type, "CT_CHANGE_LANG") == 0) {
+      Env().SetLanguage(static_cast<WORD>(strtoul(r.CMD_PARAM1, nullptr, 0)), true);
+      return 1;
+    }
+    if (lstrcmpiA(type, "CT_DLG_CANCEL") == 0 || lstrcmpiA(type, "CT_APP_TERMINATE") == 0) {
+      PostQuitMessage(0);
+      return 1;
+    }
+    if (type[0]) Env().Log().Write("Command %s (%s) not handled here", type, r.CMD_PARAM1);
+    return 0;
+  }
+
+ private:
+  HWND wizard_;
+  char page_[COMMAND_RECORD::kFieldSize] = {};  // the one page-name slot that WM_NAVIGATE points to
+};
 
 const char* kData =
     "[VERSION]\r\nVERSION = 1.0\r\n"
@@ -357,7 +393,7 @@ class Recorder : public ICommandExecutor {
 // A generic page that remembers how it was entered.
 class TracePage : public CNormalPage {
  public:
-  explicit TracePage(HWND parent) : CNormalPage(parent) {}
+  TracePage(CWizardContext& ctx, HWND parent) : CNormalPage(ctx, parent) {}
   void OnEnterPage(const char* parameter) override {
     CNormalPage::OnEnterPage(parameter);
     lastParameter = parameter;
@@ -371,12 +407,12 @@ bool Pump(const std::function<bool()>& pred, DWORD ms = 5000) { return gui_drive
 
 void Settle() { testing_support::PumpMessages(100); }
 
-std::string LogText() { return testing_support::ReadFileBytes(AppLog().FileName()); }
+std::string LogText() { return testing_support::ReadFileBytes(wiz_test::Log().FileName()); }
 
 class WizardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CWizard::SetPageFactory(0, [](HWND w) { return new TracePage(w); });
+    wizard.SetPageFactory(0, [](CWizardContext& ctx, HWND w) { return new TracePage(ctx, w); });
     ASSERT_EQ(wizard.Create("Wiz Test"), 2);
     recorder.reset(new Recorder(wizard.hwnd()));
     wizard.SetCommandExecutor(recorder.get());
@@ -401,7 +437,7 @@ class WizardTest : public ::testing::Test {
     return wizard.CurrentPage();
   }
 
-  CWizard wizard;
+  CWizard wizard{Env()};
   std::unique_ptr<Recorder> recorder;
 };
 
@@ -418,7 +454,7 @@ TEST(PageTypes, FirstMarkerInTableOrderAnywhereInTheName) {
 }
 
 TEST_F(WizardTest, AnotherInstanceIsAskedToComeForward) {
-  CWizard second;
+  CWizard second(Env());
   EXPECT_EQ(second.Create("Wiz Test"), 1);
   EXPECT_FALSE(second.IsWindow());
   EXPECT_STREQ(wizard.CancelType(), "RESUME_EXIT");
@@ -486,7 +522,7 @@ TEST_F(WizardTest, OpenByNameWithParameterAndBackInCreationOrder) {
   EXPECT_TRUE(IsWindowVisible(wizard.Page(0)->hwnd()));
 
   // Navigation by command: CT_OPEN_DLG with a name, then an empty text re-shows the current page.
-  ASSERT_TRUE(Env().PostCommand([] {
+  ASSERT_TRUE(wizard.Context().PostCommand([] {
     static COMMAND_RECORD r;
     SetCommand(&r, "CT_OPEN_DLG", "NORMAL.BLOCKED - p");
     return r;
@@ -825,7 +861,7 @@ TEST_F(WizardTest, SixtyFourBitParametersOnlyUnder64BitWindows) {
 
 TEST(ReadObjectTest, RecursiveBaseOnDeepestFirst) {
   OBJECT_DATA o;
-  ASSERT_TRUE(ReadObject(Env().ConfigReader(), &o, "STATIC.CHILD"));
+  ASSERT_TRUE(ReadObject(Env(), Env().ConfigReader(), &o, "STATIC.CHILD"));
   EXPECT_EQ(o.section, "STATIC.CHILD");
   EXPECT_EQ(o.text, "mid");
   EXPECT_EQ(o.x, 5);
@@ -837,18 +873,18 @@ TEST(ReadObjectTest, RecursiveBaseOnDeepestFirst) {
   EXPECT_EQ(o.tooltip, "deep tip");
 
   OBJECT_DATA empty;
-  ASSERT_TRUE(ReadObject(Env().ConfigReader(), &empty, "STATIC.EMPTY"));
+  ASSERT_TRUE(ReadObject(Env(), Env().ConfigReader(), &empty, "STATIC.EMPTY"));
   EXPECT_EQ(empty.text, "");
   EXPECT_TRUE(empty.enabled);
   EXPECT_TRUE(empty.shown);
   EXPECT_EQ(empty.transColor, 0xC6C3C6u);
   OBJECT_DATA missing;
-  EXPECT_FALSE(ReadObject(Env().ConfigReader(), &missing, "STATIC.NOT_THERE"));
+  EXPECT_FALSE(ReadObject(Env(), Env().ConfigReader(), &missing, "STATIC.NOT_THERE"));
 }
 
 TEST(ReadObjectTest, FontSections) {
   OBJECT_DATA o;
-  ASSERT_TRUE(ReadObject(Env().ConfigReader(), &o, "STATIC.FONTED"));
+  ASSERT_TRUE(ReadObject(Env(), Env().ConfigReader(), &o, "STATIC.FONTED"));
   ASSERT_TRUE(o.fontGiven);
   EXPECT_STREQ(o.font.lfFaceName, "Tahoma");
   EXPECT_EQ(o.font.lfHeight, -15);
@@ -858,11 +894,11 @@ TEST(ReadObjectTest, FontSections) {
   EXPECT_FALSE(o.font.lfUnderline);
   // A font section that does not exist keeps the inherited font.
   OBJECT_DATA m;
-  ASSERT_TRUE(ReadObject(Env().ConfigReader(), &m, "STATIC.FONT_MISSING"));
+  ASSERT_TRUE(ReadObject(Env(), Env().ConfigReader(), &m, "STATIC.FONT_MISSING"));
   EXPECT_TRUE(m.fontGiven);
   EXPECT_STREQ(m.font.lfFaceName, "Tahoma");
   OBJECT_DATA none;
-  ASSERT_TRUE(ReadObject(Env().ConfigReader(), &none, "STATIC.EMPTY"));
+  ASSERT_TRUE(ReadObject(Env(), Env().ConfigReader(), &none, "STATIC.EMPTY"));
   EXPECT_FALSE(none.fontGiven);
 }
 
@@ -875,7 +911,7 @@ TEST(ReadObjectTest, BaseOnCycleEnds) {
   CProfileReader r;
   ASSERT_TRUE(r.Open(path.c_str(), Env().DataFile(), "", false));
   OBJECT_DATA o;
-  ASSERT_TRUE(ReadObject(r, &o, "STATIC.LOOP_A"));
+  ASSERT_TRUE(ReadObject(Env(), r, &o, "STATIC.LOOP_A"));
   EXPECT_EQ(o.text, "a");
   EXPECT_EQ(o.cx, 3);
   EXPECT_NE(LogText().find("BASE_ON chain too deep"), std::string::npos);
@@ -884,9 +920,10 @@ TEST(ReadObjectTest, BaseOnCycleEnds) {
 // ---- controls ----
 
 TEST_F(WizardTest, EveryKindCreatesItsControl) {
-  CResultList::SetSource([] { return std::vector<std::string>{"Printer driver", "Scan utility with a long name"}; });
+  wizard.Context().SetResultListSource(
+      [] { return std::vector<std::string>{"Printer driver", "Scan utility with a long name"}; });
   CMyDialog* page = Open("NORMAL.ALL_KINDS");
-  CResultList::SetSource(nullptr);
+  wizard.Context().SetResultListSource(nullptr);
   ASSERT_TRUE(page);
   CDlgSkin& s = page->GetSkin();
   auto hwndOf = [&](ObjKind k) { return s.List(k).size() && s.List(k).at(0).control ? s.List(k).at(0).control->hwnd() : nullptr; };
@@ -1003,7 +1040,7 @@ TEST_F(WizardTest, ButtonTooltipAndSizeFromCaption) {
   // Without SIZE a button is as wide as its widest caption line + 10.
   OBJECT_DATA o;
   o.text = "One\r\nA longer line";
-  CMyButton b;
+  CMyButton b(wizard.Context());
   ASSERT_TRUE(b.CreateButton(page->hwnd(), &o, 7));
   HFONT font = ui::Fonts().DefaultGui(FW_NORMAL);
   SIZE wide = ui::MeasureText(font, "A longer line", 0, DT_NOPREFIX);
@@ -1039,10 +1076,10 @@ TEST_F(WizardTest, RightToLeftLayoutWhenTheOptionIsOn) {
 TEST_F(WizardTest, UnsupportedLinkIsDrawnDisabled) {
   // UNSUPPORTED_OS takes a variable so the test can name the define of whatever Windows Wine reports.
   OBJECT_DATA o;
-  ASSERT_TRUE(ReadObject(Env().ConfigReader(), &o, "LINK.UNSUPPORTED"));
+  ASSERT_TRUE(ReadObject(Env(), Env().ConfigReader(), &o, "LINK.UNSUPPORTED"));
   o.unsupportedOs = std::string("WIN98,") + Env().OsString();
   Open("NORMAL.FIRST");
-  CMyLink link;
+  CMyLink link(wizard.Context());
   ASSERT_TRUE(link.CreateLink(wizard.CurrentPage()->hwnd(), &o));
   EXPECT_EQ(link.Unavailable(), Env().OsString()[0] != 0);
   if (link.Unavailable()) {
@@ -1151,7 +1188,7 @@ TEST_F(WizardTest, ModalBackEndsWithOneAndCancelWithTwo) {
     INT_PTR result;
   } cases[] = {{CMyDialog::kModalBack, 1}, {CMyDialog::kModalCancel, 2}};
   for (auto& c : cases) {
-    CMyDialog dlg(CNormalPage::kTemplate, wizard.hwnd());
+    CMyDialog dlg(wizard.Context(), CNormalPage::kTemplate, wizard.hwnd());
     dlg.SetConfig("MODAL.DIALOG");
     std::atomic<bool> seen{false};
     std::thread t = ClickLater("Modal dialog", c.button, &seen);
@@ -1163,7 +1200,7 @@ TEST_F(WizardTest, ModalBackEndsWithOneAndCancelWithTwo) {
 }
 
 TEST_F(WizardTest, ModalButtonsComeFromTheirSections) {
-  CMyDialog dlg(CNormalPage::kTemplate, wizard.hwnd());
+  CMyDialog dlg(wizard.Context(), CNormalPage::kTemplate, wizard.hwnd());
   dlg.SetConfig("MODAL.DIALOG");
   struct Seen {
     std::string back, cancel;
@@ -1208,7 +1245,7 @@ TEST_F(WizardTest, MessageBoxButtonSetsAndLayout) {
       {0x11, 2, "OK", "Cancel", CMyMessageBox::kCancel, 2},
   };
   for (auto& c : cases) {
-    CMyMessageBox box(wizard.hwnd());
+    CMyMessageBox box(wizard.Context(), wizard.hwnd());
     EXPECT_FALSE(box.Setup("", "x", c.type));
     ASSERT_TRUE(box.Setup("A question for the user.", "Box caption", c.type));
     struct {
@@ -1260,7 +1297,7 @@ TEST_F(WizardTest, MessageBoxButtonSetsAndLayout) {
 
 TEST_F(WizardTest, BackgroundWindowCoversTheScreenBehindTheWizard) {
   Open("NORMAL.CENTRE");
-  CBackgroundDlg back;
+  CBackgroundDlg back(wizard.Context());
   ASSERT_TRUE(back.Start());
   back.SetWizard(wizard.hwnd());
   wizard.SetBackground(back.hwnd());
@@ -1277,7 +1314,7 @@ TEST_F(WizardTest, BackgroundWindowCoversTheScreenBehindTheWizard) {
   EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN));
   COLORREF c = 0;
-  EXPECT_TRUE(CDlgSkin::DialogBackColor(&c));
+  EXPECT_TRUE(wizard.Context().DialogBackColor(&c));
   EXPECT_EQ(c, RGB(0, 64, 128));
   // Activated, it puts the wizard on top and itself right behind it.
   SetActiveWindow(wizard.hwnd());
@@ -1292,7 +1329,7 @@ TEST_F(WizardTest, BackgroundWindowCoversTheScreenBehindTheWizard) {
   EXPECT_NE(above, back.hwnd());
   testing_support::SaveScreenshot(testing_support::Is64BitWindows() ? "wizard_test_background"
                                                                     : "wizard_test_background_32");
-  CDlgSkin::SetDialogBackColor(false, 0);
+  wizard.Context().SetDialogBackColor(false, 0);
   wizard.SetBackground(nullptr);
 }
 
@@ -1317,8 +1354,5 @@ int main(int argc, char** argv) {
       {"data\\present.exe", "MZ"},
       {"data\\readme.txt", "Read me\r\nsecond line"},
   };
-  int parent = wiz_test::RunInCd(argc, argv, "wizard_test.exe", files, {});
-  if (parent >= 0) return parent;
-
-  return wiz_test::RunTestsInEnvironment(argc, argv, 0x0009);
+  return wiz_test::RunTestsInCd(argc, argv, "wizard_test.exe", files, {}, 0x0009);
 }

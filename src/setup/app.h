@@ -32,7 +32,7 @@ class CPnPWatcher {
   CPnPWatcher(const char* name, Tick tick) : m_name(name), m_tick(tick) {}
   ~CPnPWatcher() { Stop(); }
   // False (and the error logged with the thread's creation-failure text) when the thread did not start.
-  bool Start(CModuleTable* modules, const char* failureText);
+  bool Start(CModuleTable* modules, CLog& log, const char* failureText);
   void Stop();
   bool Running() const { return m_thread.valid(); }
 
@@ -55,6 +55,8 @@ class CSetupApp : public ui::IdleHandler {
   // The start-up sequence with the arguments of the command line (without the program's own path).
   // False ends the process at once (silent runs end here too, after their work).
   bool InitInstance(const char* commandLine);
+  // The same for the program described by start (its folder, its command line).
+  bool InitInstance(const StartInfo& start);
   // Run mode chosen by the command line; applies /A, /L and /P on the way.
   int ParseCommandLine(const char* commandLine);
   // Chooses the start section for mode and writes Setup_Type; the final mode, 0 on failure.
@@ -81,6 +83,8 @@ class CSetupApp : public ui::IdleHandler {
   CPnPWatcher& ActivePnP() { return m_activePnp; }
 
  private:
+  // Creates the log file and writes its header (before anything else is built).
+  static CLog& StartLog(CLog& log);
   bool CheckSingleInstance();
   bool CheckAdministrator();
   bool FirstInstall();
@@ -119,6 +123,3 @@ class CSetupApp : public ui::IdleHandler {
   CPnPWatcher m_compressPnp;
   CPnPWatcher m_activePnp;
 };
-
-// The application object of the running program.
-CSetupApp* TheApp();

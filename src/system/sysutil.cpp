@@ -1,4 +1,4 @@
-#include "env/sysutil.h"
+#include "system/sysutil.h"
 
 #include <winspool.h>
 
@@ -72,7 +72,6 @@ const struct {
 
 HMODULE g_modules[kModuleCount];
 OPTIONAL_FUNCTION g_table[kFunctionCount];
-void (*g_pnpForeground)() = nullptr;
 
 template <class F>
 F Bound(FunctionId id) {
@@ -86,18 +85,6 @@ R Missing(R failure) {
   return failure;
 }
 
-// ---- Device identity ----
-char g_manufacturer[260];
-char g_model[260];
-
-uint32_t WaitTrampoline(uint32_t ms, void* fn) {
-  typedef DWORD(WINAPI * WaitFn)(DWORD);
-  return reinterpret_cast<WaitFn>(fn)(ms);
-}
-
-void ForegroundTrampoline(void*) {
-  if (g_pnpForeground) g_pnpForeground();
-}
 
 }  // namespace
 
@@ -136,8 +123,6 @@ bool IsOptionalFunctionBound(const char* name) {
   }
   return false;
 }
-
-void BindPnPForegroundFunction(void (*foreground)()) { g_pnpForeground = foreground; }
 
 // ---- Wrappers ----
 
@@ -320,27 +305,38 @@ bool IsWow64() {
   return fn(GetCurrentProcess(), &wow64) && wow64;
 }
 
-bool GetOsType(int* type, int* family) {
+bool ReadWindowsVersion(WindowsVersion* out) {
+  if (!out) return false;
+  *out = WindowsVersion{};
   OSVERSIONINFOEXA ex;
   memset(&ex, 0, sizeof ex);
   ex.dwOSVersionInfoSize = sizeof ex;
-  OS_VERSION_RECORD record;
-  memset(&record, 0, sizeof record);
-  char service[128];
   if (GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&ex))) {
-    record.productType = ex.wProductType;
+    out->hasProductType = true;
+    out->productType = ex.wProductType;
   } else {
     memset(&ex, 0, sizeof ex);
     ex.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
     if (!GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&ex))) return false;
-    record.productType = 0;
   }
-  bounded::CopyN(service, sizeof service, ex.szCSDVersion, sizeof ex.szCSDVersion);
-  CharUpperA(service);
-  record.platformId = ex.dwPlatformId;
-  record.majorVersion = ex.dwMajorVersion;
-  record.minorVersion = ex.dwMinorVersion;
-  record.serviceText = service;
+  out->platformId = ex.dwPlatformId;
+  out->majorVersion = ex.dwMajorVersion;
+  out->minorVersion = ex.dwMinorVersion;
+  bounded::CopyN(out->serviceText, sizeof out->serviceText, ex.szCSDVersion, sizeof ex.szCSDVersion);
+  CharUpperA(out->serviceText);
+  return true;
+}
+
+bool GetOsType(int* type, int* family) {
+  WindowsVersion v;
+  if (!ReadWindowsVersion(&v)) return false;
+  OS_VERSION_RECORD record;
+  memset(&record, 0, sizeof record);
+  record.platformId = v.platformId;
+  record.majorVersion = v.majorVersion;
+  record.minorVersion = v.minorVersion;
+  record.serviceText = v.serviceText;
+  record.productType = v.hasProductType ? v.productType : 0;
   return ClassifyOsVersion(record, IsWow64(), type, family);
 }
 
@@ -415,12 +411,29 @@ bool IsAdmin() {
 
 // ---- Plug and Play and the source path ----
 
-bool WaitPnP(bool active) {
+namespace {
+struct PnPWait {
+  FARPROC wait;
+  void (*foreground)(void*);
+  void* context;
+};
+uint32_t PnPWaitStep(uint32_t ms, void* p) {
+  typedef DWORD(WINAPI * WaitFn)(DWORD);
+  return reinterpret_cast<WaitFn>(reinterpret_cast<void*>(static_cast<PnPWait*>(p)->wait))(ms);
+}
+void PnPForeground(void* p) {
+  auto* w = static_cast<PnPWait*>(p);
+  if (w->foreground) w->foreground(w->context);
+}
+}  // namespace
+
+bool WaitPnP(bool active, void (*foreground)(void* context), void* context) {
   base::ScopedModule setupApi(LoadLibraryA("Setupapi.dll"));
   if (!setupApi) return false;
   FARPROC wait = GetProcAddress(setupApi.get(), "CMP_WaitNoPendingInstallEvents");
   if (!wait) return false;
-  return sysutil::RunPnPWait(WaitTrampoline, ForegroundTrampoline, reinterpret_cast<void*>(wait), active);
+  PnPWait w{wait, foreground, context};
+  return sysutil::RunPnPWait(PnPWaitStep, PnPForeground, &w, active);
 }
 
 LONG RestoreSourcePath() {
@@ -492,17 +505,13 @@ UINT GetProgramDriveType(const char* path) {
 
 // ---- Text ----
 
-void SetDeviceIdentity(const char* manufacturer, const char* model) {
-  bounded::Copy(g_manufacturer, manufacturer ? manufacturer : "");
-  bounded::Copy(g_model, model ? model : "");
+bool DeviceIdMatches(const char* deviceId, const char* manufacturer, const char* model, const char* extra) {
+  return sysutil::DeviceIdContains(deviceId, manufacturer, model, extra);
 }
 
-bool DeviceIdMatches(const char* deviceId, const char* extra) {
-  return sysutil::DeviceIdContains(deviceId, g_manufacturer, g_model, extra);
-}
-
-int DeviceIdMatchesAt(const char* source, const char* extra, sysutil::DeviceIdReader reader, void* context) {
-  return sysutil::ProbeDeviceId(source, reader, context, g_manufacturer, g_model, extra);
+int DeviceIdMatchesAt(const char* source, const char* manufacturer, const char* model, const char* extra,
+                      sysutil::DeviceIdReader reader, void* context) {
+  return sysutil::ProbeDeviceId(source, reader, context, manufacturer, model, extra);
 }
 
 const char* SystemErrorText(DWORD code, char* out, size_t size) {

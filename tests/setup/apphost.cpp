@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "env/app.h"
+#include "setup/app.h"
 
 int main(int argc, char** argv) {
   CSetupApp app;

@@ -1,7 +1,7 @@
 // CModuleTable under Wine with the probe module: loading from the data file's sections and defaults, load
 // failures, every call wrapper (call line, arguments as the module got them, result, fallback when the
 // entry point is missing, fault value and GPF line), the "Adv" fallbacks and faults on a worker thread.
-#include "commands/module_table.h"
+#include "modhost/module_table.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,9 @@ struct TestProfileEnv : IProfileEnvironment {
 struct TestHost : IModuleHost {
   CProfileReader reader;
   std::string source;
+  CLog* log = nullptr;
   CProfileReader& DataReader() override { return reader; }
+  CLog& Log() override { return *log; }
   const char* SourceDir() const override { return source.c_str(); }
   void ResolvePath(const char* path, bool mustExist, char* out, size_t size) override {
     std::string p = path, r;
@@ -92,7 +94,7 @@ struct TestHost : IModuleHost {
     if (mustExist) {
       HANDLE h = CreateFileA(r.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
       if (h == INVALID_HANDLE_VALUE) {
-        AppLog().Write("(%s) file does not exist.", r.c_str());
+        log->Write("(%s) file does not exist.", r.c_str());
         r.clear();
       } else {
         CloseHandle(h);
@@ -129,10 +131,10 @@ class ModuleTableTest : public ::testing::Test {
       ASSERT_TRUE(log_.CreateLogFile(-1));
     }
     ASSERT_TRUE(log_.IsOpen());
-    SetAppLog(&log_);
+    host_.log = &log_;
     env_.probeDir = host_.source + "\\other";
     env_.srcDir = host_.source;
-    SetProfileEnvironment(&env_);
+    host_.reader.SetEnvironment(&env_);
     calls_ = dir_->File("calls.txt");
     control_ = dir_->File("control.ini");
     SetEnvironmentVariableA("PROBE_LOG", calls_.c_str());
@@ -142,8 +144,6 @@ class ModuleTableTest : public ::testing::Test {
     table_.reset();
     SetEnvironmentVariableA("PROBE_LOG", nullptr);
     SetEnvironmentVariableA("PROBE_CONTROL", nullptr);
-    SetProfileEnvironment(nullptr);
-    SetAppLog(nullptr);
   }
 
   // Copies probe file `probe` of the build to <setup>\rel.

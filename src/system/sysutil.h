@@ -31,10 +31,6 @@ const OPTIONAL_FUNCTION* OptionalFunctionAt(size_t index);
 // True when the named function is bound.
 bool IsOptionalFunctionBound(const char* name);
 
-// The utility module's MySetForegroundNHWdDialog, called by the active Plug and Play wait; set when the
-// module is loaded (null: nothing is called).
-void BindPnPForegroundFunction(void (*foreground)());
-
 // Wrappers with the arguments of the system functions. When the function is missing they do nothing, set
 // the last error to ERROR_PROC_NOT_FOUND and return the function's failure value: FALSE / 0 / NULL,
 // INVALID_HANDLE_VALUE for the handle-returning SetupAPI functions, -1 for SetupGetLineCountA and
@@ -92,8 +88,20 @@ PVOID FreeSid(PSID sid);
 
 // ---- Version and rights ---------------------------------------------------------------------------------
 
-// Type and family of the running Windows (table in core/os_version.h), from GetVersionExA (extended record
-// first, basic record as fallback) and IsWow64. False when the version cannot be read.
+// The running Windows' version record: GetVersionExA with the extended record first, the basic record as
+// fallback (then hasProductType is false and productType 0). Every version test reads it through here.
+struct WindowsVersion {
+  DWORD platformId = 0;      // 0 Win32s, 1 Windows 9x, 2 Windows NT
+  DWORD majorVersion = 0;
+  DWORD minorVersion = 0;
+  bool hasProductType = false;
+  BYTE productType = 0;      // 1 workstation, 2 domain controller, 3 server
+  char serviceText[128] = {};  // szCSDVersion, upper-cased
+};
+// False (out cleared) when the version cannot be read.
+bool ReadWindowsVersion(WindowsVersion* out);
+// Type and family of the running Windows (table in core/os_version.h), from ReadWindowsVersion and IsWow64.
+// False when the version cannot be read.
 bool GetOsType(int* type, int* family);
 // True when IsWow64Process exists and reports a 32-bit process on 64-bit Windows.
 bool IsWow64();
@@ -105,9 +113,10 @@ bool IsAdmin();
 // ---- Plug and Play and the source path -------------------------------------------------------------------
 
 // Waits while Windows reports pending device installs (CMP_WaitNoPendingInstallEvents of Setupapi.dll):
-// false when the function is missing or nothing is pending; true when it had to wait. Active: calls the
-// utility module's foreground function between waits, without limit; passive: at most 60 s more.
-bool WaitPnP(bool active);
+// false when the function is missing or nothing is pending; true when it had to wait. Active: calls
+// foreground(context) (the utility module's MySetForegroundNHWdDialog; may be null) between waits, without
+// limit; passive: at most 60 s more.
+bool WaitPnP(bool active, void (*foreground)(void* context) = nullptr, void* context = nullptr);
 // Writes HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Setup value SourcePath_ORG back as SourcePath (same
 // type) when it exists, then deletes SourcePath_ORG. Registry status (the deletion's result).
 LONG RestoreSourcePath();
@@ -134,13 +143,13 @@ inline bool ListContains(const char* list, const char* item, const char* separat
 }
 inline DWORD TextToNumber(const char* text) { return sysutil::TextToNumber(text); }
 
-// The model's identification used by DeviceIdMatches (MFG and MDL of the product); set once at start-up.
-void SetDeviceIdentity(const char* manufacturer, const char* model);
-// True when the upper-cased device id contains the manufacturer, the model and the extra text.
-bool DeviceIdMatches(const char* deviceId, const char* extra);
+// True when the upper-cased device id contains the manufacturer, the model (the product's MFG and MDL) and
+// the extra text.
+bool DeviceIdMatches(const char* deviceId, const char* manufacturer, const char* model, const char* extra);
 // Reads the device id of a port (or network address) with reader and matches it: DEVICE_ID_NONE (0) when
 // none could be read, DEVICE_ID_MATCH (1), DEVICE_ID_MISMATCH (2).
-int DeviceIdMatchesAt(const char* source, const char* extra, sysutil::DeviceIdReader reader, void* context);
+int DeviceIdMatchesAt(const char* source, const char* manufacturer, const char* model, const char* extra,
+                      sysutil::DeviceIdReader reader, void* context);
 
 // System text of an error code (FormatMessageA, system table, inserts ignored, language neutral) into
 // out[size], line breaks kept; empty when the system has none. Returns out.

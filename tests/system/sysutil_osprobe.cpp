@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "env/sysutil.h"
+#include "system/sysutil.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;

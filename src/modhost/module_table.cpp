@@ -1,4 +1,4 @@
-#include "commands/module_table.h"
+#include "modhost/module_table.h"
 
 #include <cstring>
 
@@ -106,17 +106,17 @@ const char* S(const char* text) { return text ? text : ""; }
 
 // "Call X ==> NULL" and the fallback.
 template <class R>
-R Missing(const char* name, R fallback) {
-  AppLog().Write("Call %s ==> NULL", name);
+R Missing(CLog& log, const char* name, R fallback) {
+  log.Write("Call %s ==> NULL", name);
   return fallback;
 }
 
 // Runs call() inside the fault guard; a fault logs "Call X() ==> GPF!!!!" and gives faultValue.
 template <class R, class F>
-R Guarded(const char* name, R faultValue, F&& call, bool* faultedOut = nullptr) {
+R Guarded(CLog& log, const char* name, R faultValue, F&& call, bool* faultedOut = nullptr) {
   bool faulted = false;
   R result = base::GuardedCall(call, faultValue, &faulted);
-  if (faulted) AppLog().Write("Call %s() ==> GPF!!!!", name);
+  if (faulted) log.Write("Call %s() ==> GPF!!!!", name);
   if (faultedOut) *faultedOut = faulted;
   return result;
 }
@@ -161,10 +161,10 @@ void CModuleTable::LoadModule(Module m, const char* path, const char* failure) {
   if (m_modules[m]) return;
   DWORD error = GetLastError();
   if (m == kNetworkManager && !path[0]) {
-    AppLog().WriteError(error, "Get network Netmanager DLL fail");
+    m_host.Log().WriteError(error, "Get network Netmanager DLL fail");
     return;
   }
-  AppLog().WriteError(error, failure, path);
+  m_host.Log().WriteError(error, failure, path);
 }
 
 void CModuleTable::Load(const char* section) {
@@ -185,7 +185,7 @@ void CModuleTable::Load(const char* section) {
       if (found) m_host.ResolvePath(value, false, path, sizeof path);
       else bounded::Format(path, sizeof path, "%s\\Data", m_host.SourceDir());
       bounded::Copy(m_wspDir, path);
-      if (!m_wspDir[0]) AppLog().Write("Get WSP Root Directory Fail!!");
+      if (!m_wspDir[0]) m_host.Log().Write("Get WSP Root Directory Fail!!");
       continue;
     }
     m_host.ResolvePath(found ? value : entry.defaultPath, true, path, sizeof path);
@@ -229,15 +229,15 @@ int CModuleTable::GetDevicePort(const char* mfg, const char* mdl, const char* vi
   if (count) *count = 0;
   if (ports && portsSize) memset(ports, 0, portsSize >= 2 ? 2 : 1);
   auto fn = Entry<PFN_GetDevicePort>(fnGetDevicePort);
-  if (!fn) return Missing("GetDevicePort", 0);
-  AppLog().Write("Call GetDevicePort(%s,%s,%s,lpPort,lpdwPortNum)", S(mfg), S(mdl), S(vidpid));
+  if (!fn) return Missing(m_host.Log(), "GetDevicePort", 0);
+  m_host.Log().Write("Call GetDevicePort(%s,%s,%s,lpPort,lpdwPortNum)", S(mfg), S(mdl), S(vidpid));
   // The module writes up to kPortListSize bytes: it gets a scratch list of that size, and the names that
   // fit whole are handed on.
   char list[module_api::kPortListSize];
   memset(list, 0, sizeof list);
   DWORD n = 0;
   bool faulted = false;
-  int result = Guarded("GetDevicePort", 0, [&] { return fn(mfg, mdl, vidpid, list, &n); }, &faulted);
+  int result = Guarded(m_host.Log(), "GetDevicePort", 0, [&] { return fn(mfg, mdl, vidpid, list, &n); }, &faulted);
   if (faulted) return 0;
   list[sizeof list - 2] = 0;
   list[sizeof list - 1] = 0;
@@ -263,65 +263,65 @@ int CModuleTable::GetDevicePort(const char* mfg, const char* mdl, const char* vi
 
 int CModuleTable::StartPreventPnP(const char* mfgMdl) {
   auto fn = Entry<PFN_StartPreventPnP>(fnStartPreventPnP);
-  if (!fn) return Missing("StartPreventPnP", 0);
-  AppLog().Write("Call StartPreventPnP(%s)", S(mfgMdl));
-  return Guarded("StartPreventPnP", 0, [&] { return fn(mfgMdl); });
+  if (!fn) return Missing(m_host.Log(), "StartPreventPnP", 0);
+  m_host.Log().Write("Call StartPreventPnP(%s)", S(mfgMdl));
+  return Guarded(m_host.Log(), "StartPreventPnP", 0, [&] { return fn(mfgMdl); });
 }
 
 int CModuleTable::EndPreventPnP(const char* mfgMdl) {
   auto fn = Entry<PFN_EndPreventPnP>(fnEndPreventPnP);
-  if (!fn) return Missing("EndPreventPnP", 0);
-  AppLog().Write("Call EndPreventPnP(%s)", S(mfgMdl));
-  return Guarded("EndPreventPnP", 0, [&] { return fn(mfgMdl); });
+  if (!fn) return Missing(m_host.Log(), "EndPreventPnP", 0);
+  m_host.Log().Write("Call EndPreventPnP(%s)", S(mfgMdl));
+  return Guarded(m_host.Log(), "EndPreventPnP", 0, [&] { return fn(mfgMdl); });
 }
 
 int CModuleTable::RemoveHardwareWizardDialog() {
   auto fn = Entry<PFN_RemoveHardwareWizardDialog>(fnRemoveHardwareWizardDialog);
-  if (!fn) return Missing("RemoveHardwareWizardDialog", 0);
-  return Guarded("RemoveHardwareWizardDialog", 0, [&] { return fn(); });
+  if (!fn) return Missing(m_host.Log(), "RemoveHardwareWizardDialog", 0);
+  return Guarded(m_host.Log(), "RemoveHardwareWizardDialog", 0, [&] { return fn(); });
 }
 
 int CModuleTable::MySetForegroundNHWdDialog() {
   auto fn = Entry<PFN_MySetForegroundNHWdDialog>(fnMySetForegroundNHWdDialog);
-  if (!fn) return Missing("MySetForegroundNHWdDialog", 0);
-  return Guarded("MySetForegroundNHWdDialog", 0, [&] { return fn(); });
+  if (!fn) return Missing(m_host.Log(), "MySetForegroundNHWdDialog", 0);
+  return Guarded(m_host.Log(), "MySetForegroundNHWdDialog", 0, [&] { return fn(); });
 }
 
 int CModuleTable::SystemRefresh(const char* mfgMdl, const char* vidpid) {
   auto fn = Entry<PFN_SystemRefresh>(fnSystemRefresh);
-  if (!fn) return Missing("SystemRefresh", 0);
-  AppLog().Write("Call SystemRefresh(%s,%s)", S(mfgMdl), S(vidpid));
-  return Guarded("SystemRefresh", 0, [&] { return fn(mfgMdl, vidpid); });
+  if (!fn) return Missing(m_host.Log(), "SystemRefresh", 0);
+  m_host.Log().Write("Call SystemRefresh(%s,%s)", S(mfgMdl), S(vidpid));
+  return Guarded(m_host.Log(), "SystemRefresh", 0, [&] { return fn(mfgMdl, vidpid); });
 }
 
 int CModuleTable::RemoveUnknownDev(const char* mfgMdl, const char* vidpid) {
   auto fn = Entry<PFN_RemoveUnknownDev>(fnRemoveUnknownDev);
-  if (!fn) return Missing("RemoveUnknownDev", 0);
-  AppLog().Write("Call RemoveUnknownDev(%s,%s)", S(mfgMdl), S(vidpid));
-  return Guarded("RemoveUnknownDev", 0, [&] { return fn(mfgMdl, vidpid); });
+  if (!fn) return Missing(m_host.Log(), "RemoveUnknownDev", 0);
+  m_host.Log().Write("Call RemoveUnknownDev(%s,%s)", S(mfgMdl), S(vidpid));
+  return Guarded(m_host.Log(), "RemoveUnknownDev", 0, [&] { return fn(mfgMdl, vidpid); });
 }
 
 int CModuleTable::SaveFile(const char* regFile, const char* keyPath, int reserved) {
   auto fn = Entry<PFN_SaveFile>(fnSaveFile);
-  if (!fn) return Missing("SaveFile", 0);
-  AppLog().Write("Call SaveFile(%s,%s,%d)", S(regFile), S(keyPath), reserved);
-  return Guarded("SaveFile", 0, [&] { return fn(regFile, keyPath, reserved); });
+  if (!fn) return Missing(m_host.Log(), "SaveFile", 0);
+  m_host.Log().Write("Call SaveFile(%s,%s,%d)", S(regFile), S(keyPath), reserved);
+  return Guarded(m_host.Log(), "SaveFile", 0, [&] { return fn(regFile, keyPath, reserved); });
 }
 
 DWORD CModuleTable::GetDiskFreeSpaceCV(const char* directory) {
   auto fn = Entry<PFN_GetDiskFreeSpaceCV>(fnGetDiskFreeSpaceCV);
-  if (!fn) return Missing<DWORD>("GetDiskFreeSpaceCV", 0);
-  AppLog().Write("Call GetDiskFreeSpaceCV(%s)", S(directory));
-  return Guarded<DWORD>("GetDiskFreeSpaceCV", 0, [&] { return fn(directory); });
+  if (!fn) return Missing<DWORD>(m_host.Log(), "GetDiskFreeSpaceCV", 0);
+  m_host.Log().Write("Call GetDiskFreeSpaceCV(%s)", S(directory));
+  return Guarded<DWORD>(m_host.Log(), "GetDiskFreeSpaceCV", 0, [&] { return fn(directory); });
 }
 
 int CModuleTable::MyGetDeviceIDFromPort(const char* port, char* deviceId, size_t size) {
   OutText out(deviceId, size, module_api::kDeviceIdSize);
   auto fn = Entry<PFN_MyGetDeviceIDFromPort>(fnMyGetDeviceIDFromPort);
-  if (!fn) return Missing("MyGetDeviceIDFromPort", 0);
-  AppLog().Write("Call MyGetDeviceIDFromPort");
+  if (!fn) return Missing(m_host.Log(), "MyGetDeviceIDFromPort", 0);
+  m_host.Log().Write("Call MyGetDeviceIDFromPort");
   bool faulted = false;
-  int result = Guarded("MyGetDeviceIDFromPort", 0, [&] { return fn(port, out.get()); }, &faulted);
+  int result = Guarded(m_host.Log(), "MyGetDeviceIDFromPort", 0, [&] { return fn(port, out.get()); }, &faulted);
   out.Commit();
   if (faulted) out.Clear();
   return result;
@@ -331,55 +331,55 @@ int CModuleTable::MyGetDeviceIDFromPort(const char* port, char* deviceId, size_t
 
 int CModuleTable::MyInstall(int reserved, const char* root, const char* itemKey, int installed) {
   auto fn = Entry<PFN_MyInstall>(fnMyInstall);
-  if (!fn) return Missing("MyInstall", 0);
-  AppLog().Write("Call MyInstall(%d,%s,%s,%d)", reserved, S(root), S(itemKey), installed);
-  return Guarded("MyInstall", 0, [&] { return fn(reserved, root, itemKey, installed); });
+  if (!fn) return Missing(m_host.Log(), "MyInstall", 0);
+  m_host.Log().Write("Call MyInstall(%d,%s,%s,%d)", reserved, S(root), S(itemKey), installed);
+  return Guarded(m_host.Log(), "MyInstall", 0, [&] { return fn(reserved, root, itemKey, installed); });
 }
 
 int CModuleTable::MyCreateShortCut(int reserved, const char* root, const char* shortcutKey) {
   auto fn = Entry<PFN_MyCreateShortCut>(fnMyCreateShortCut);
-  if (!fn) return Missing("MyCreateShortCut", 0);
-  AppLog().Write("Call MyCreateShortCut(%d,%s,%s)", reserved, S(root), S(shortcutKey));
-  return Guarded("MyCreateShortCut", 0, [&] { return fn(reserved, root, shortcutKey); });
+  if (!fn) return Missing(m_host.Log(), "MyCreateShortCut", 0);
+  m_host.Log().Write("Call MyCreateShortCut(%d,%s,%s)", reserved, S(root), S(shortcutKey));
+  return Guarded(m_host.Log(), "MyCreateShortCut", 0, [&] { return fn(reserved, root, shortcutKey); });
 }
 
 // ---- Diagnosis and test-page modules ----
 
 int CModuleTable::Diagnosis(const char* mfg, const char* printer, const char* mdl, const char* vidpid) {
   auto fn = Entry<PFN_Diagnosis>(fnDiagnosis);
-  if (!fn) return Missing("Diagnosis", 1);
-  AppLog().Write("Call Diagnosis(%s,%s,%s,%s)", S(mfg), S(printer), S(mdl), S(vidpid));
-  return Guarded("Diagnosis", 1, [&] { return fn(mfg, printer, mdl, vidpid); });
+  if (!fn) return Missing(m_host.Log(), "Diagnosis", 1);
+  m_host.Log().Write("Call Diagnosis(%s,%s,%s,%s)", S(mfg), S(printer), S(mdl), S(vidpid));
+  return Guarded(m_host.Log(), "Diagnosis", 1, [&] { return fn(mfg, printer, mdl, vidpid); });
 }
 
 int CModuleTable::DiagnosisEx(const char* mfg, const char* printer, const char* mdl, const char* vidpid,
                               int reserved) {
   auto fn = Entry<PFN_DiagnosisEx>(fnDiagnosisEx);
-  if (!fn) return Missing("DiagnosisEx", 1);
-  AppLog().Write("Call DiagnosisEx(%s,%s,%s,%s,%d)", S(mfg), S(printer), S(mdl), S(vidpid), reserved);
-  return Guarded("DiagnosisEx", 1, [&] { return fn(mfg, printer, mdl, vidpid, reserved); });
+  if (!fn) return Missing(m_host.Log(), "DiagnosisEx", 1);
+  m_host.Log().Write("Call DiagnosisEx(%s,%s,%s,%s,%d)", S(mfg), S(printer), S(mdl), S(vidpid), reserved);
+  return Guarded(m_host.Log(), "DiagnosisEx", 1, [&] { return fn(mfg, printer, mdl, vidpid, reserved); });
 }
 
 int CModuleTable::PrintTestPage(const char* printer, const char* text, const char* url, const char* resourceModule,
                                 const char* bitmap) {
   auto fn = Entry<PFN_PrintTestPage>(fnPrintTestPage);
-  if (!fn) return Missing("PrintTestPage", -1);
-  AppLog().Write("Call PrintTestPage(%s,%s,%s,%s,%s)", S(printer), S(text), S(url), S(resourceModule), S(bitmap));
-  return Guarded("PrintTestPage", -1, [&] { return fn(printer, text, url, resourceModule, bitmap); });
+  if (!fn) return Missing(m_host.Log(), "PrintTestPage", -1);
+  m_host.Log().Write("Call PrintTestPage(%s,%s,%s,%s,%s)", S(printer), S(text), S(url), S(resourceModule), S(bitmap));
+  return Guarded(m_host.Log(), "PrintTestPage", -1, [&] { return fn(printer, text, url, resourceModule, bitmap); });
 }
 
 int CModuleTable::MetaTestPage(const char* printer, const char* metafile) {
   auto fn = Entry<PFN_MetaTestPage>(fnMetaTestPage);
-  if (!fn) return Missing("MetaTestPage", -1);
-  AppLog().Write("Call MetaTestPage(%s,%s)", S(printer), S(metafile));
-  return Guarded("MetaTestPage", -1, [&] { return fn(printer, metafile); });
+  if (!fn) return Missing(m_host.Log(), "MetaTestPage", -1);
+  m_host.Log().Write("Call MetaTestPage(%s,%s)", S(printer), S(metafile));
+  return Guarded(m_host.Log(), "MetaTestPage", -1, [&] { return fn(printer, metafile); });
 }
 
 int CModuleTable::PrintPrnFile(const char* printer, const char* printFile) {
   auto fn = Entry<PFN_PrintPrnFile>(fnPrintPrnFile);
-  if (!fn) return Missing("PrintPrnFile", 1);
-  AppLog().Write("Call PrintPrnFile(%s,%s)", S(printer), S(printFile));
-  return Guarded("PrintPrnFile", 1, [&] { return fn(printer, printFile); });
+  if (!fn) return Missing(m_host.Log(), "PrintPrnFile", 1);
+  m_host.Log().Write("Call PrintPrnFile(%s,%s)", S(printer), S(printFile));
+  return Guarded(m_host.Log(), "PrintPrnFile", 1, [&] { return fn(printer, printFile); });
 }
 
 // ---- Network manager module ----
@@ -387,31 +387,31 @@ int CModuleTable::PrintPrnFile(const char* printer, const char* printFile) {
 int CModuleTable::SnmpDiscoveryAdv(PFN_SnmpDiscoveryCallback callback, const char* community) {
   auto fn = Entry<PFN_SnmpDiscoveryAdv>(fnSnmpDiscoveryAdv);
   if (!fn) {
-    AppLog().Write("Call SnmpDiscoveryAdv ==> NULL");
+    m_host.Log().Write("Call SnmpDiscoveryAdv ==> NULL");
     return SnmpDiscovery(callback);
   }
-  AppLog().Write("Call SnmpDiscoveryAdv");
-  return Guarded("SnmpDiscoveryAdv", 1, [&] { return fn(callback, community); });
+  m_host.Log().Write("Call SnmpDiscoveryAdv");
+  return Guarded(m_host.Log(), "SnmpDiscoveryAdv", 1, [&] { return fn(callback, community); });
 }
 
 int CModuleTable::SnmpDiscovery(PFN_SnmpDiscoveryCallback callback) {
   auto fn = Entry<PFN_SnmpDiscovery>(fnSnmpDiscovery);
-  if (!fn) return Missing("SnmpDisvoery", 0);
-  AppLog().Write("Call SnmpDiscovery()");
-  return Guarded("SnmpDiscovery", 0, [&] { return fn(callback); });
+  if (!fn) return Missing(m_host.Log(), "SnmpDisvoery", 0);
+  m_host.Log().Write("Call SnmpDiscovery()");
+  return Guarded(m_host.Log(), "SnmpDiscovery", 0, [&] { return fn(callback); });
 }
 
 int CModuleTable::MyGetPrinterDescAdv(const char* address, char* deviceId, size_t size, int publicOid,
                                       const char* community) {
   auto fn = Entry<PFN_MyGetPrinterDescAdv>(fnMyGetPrinterDescAdv);
   if (!fn) {
-    AppLog().Write("Call MyGetPrinterDescAdv ==> NULL");
+    m_host.Log().Write("Call MyGetPrinterDescAdv ==> NULL");
     return MyGetPrinterDesc(address, deviceId, size, publicOid);
   }
   OutText out(deviceId, size, module_api::kDeviceIdSize);
-  AppLog().Write("Call MyGetPrinterDescAdv");
+  m_host.Log().Write("Call MyGetPrinterDescAdv");
   bool faulted = false;
-  int result = Guarded("MyGetPrinterDescAdv", 1, [&] { return fn(address, out.get(), publicOid, community); },
+  int result = Guarded(m_host.Log(), "MyGetPrinterDescAdv", 1, [&] { return fn(address, out.get(), publicOid, community); },
                        &faulted);
   out.Commit();
   if (faulted) out.Clear();
@@ -421,10 +421,10 @@ int CModuleTable::MyGetPrinterDescAdv(const char* address, char* deviceId, size_
 int CModuleTable::MyGetPrinterDesc(const char* address, char* deviceId, size_t size, int flag) {
   OutText out(deviceId, size, module_api::kDeviceIdSize);
   auto fn = Entry<PFN_MyGetPrinterDesc>(fnMyGetPrinterDesc);
-  if (!fn) return Missing("MyGetPrinterDesc", 4096);
-  AppLog().Write("Call MyGetPrinterDesc(%s)", S(address));
+  if (!fn) return Missing(m_host.Log(), "MyGetPrinterDesc", 4096);
+  m_host.Log().Write("Call MyGetPrinterDesc(%s)", S(address));
   bool faulted = false;
-  int result = Guarded("MyGetPrinterDesc", 4096, [&] { return fn(address, out.get(), flag); }, &faulted);
+  int result = Guarded(m_host.Log(), "MyGetPrinterDesc", 4096, [&] { return fn(address, out.get(), flag); }, &faulted);
   out.Commit();
   if (faulted) out.Clear();
   return result;
@@ -433,14 +433,14 @@ int CModuleTable::MyGetPrinterDesc(const char* address, char* deviceId, size_t s
 int CModuleTable::MyGetIPXAdv(const char* ip, char* ipx, size_t size, const char* community) {
   auto fn = Entry<PFN_MyGetIPXAdv>(fnMyGetIPXAdv);
   if (!fn) {
-    AppLog().Write("Call MyGetIPXAdv ==> NULL");
+    m_host.Log().Write("Call MyGetIPXAdv ==> NULL");
     return MyGetIPX(ip, ipx, size);
   }
   OutText out(ipx, size, module_api::kIpxAddressSize);
-  AppLog().Write("Call MyGetIPXAdv");
+  m_host.Log().Write("Call MyGetIPXAdv");
   bool faulted = false;
   // A fault is a failure here (nonzero would claim an IPX address that was never written).
-  int result = Guarded("MyGetIPXAdv", 0, [&] { return fn(ip, out.get(), community); }, &faulted);
+  int result = Guarded(m_host.Log(), "MyGetIPXAdv", 0, [&] { return fn(ip, out.get(), community); }, &faulted);
   out.Commit();
   if (faulted) out.Clear();
   return result;
@@ -449,10 +449,10 @@ int CModuleTable::MyGetIPXAdv(const char* ip, char* ipx, size_t size, const char
 int CModuleTable::MyGetIPX(const char* ip, char* ipx, size_t size) {
   OutText out(ipx, size, module_api::kIpxAddressSize);
   auto fn = Entry<PFN_MyGetIPX>(fnMyGetIPX);
-  if (!fn) return Missing("MyGetIPX", 0);
-  AppLog().Write("Call MyGetIPX(%s)", S(ip));
+  if (!fn) return Missing(m_host.Log(), "MyGetIPX", 0);
+  m_host.Log().Write("Call MyGetIPX(%s)", S(ip));
   bool faulted = false;
-  int result = Guarded("MyGetIPX", 0, [&] { return fn(ip, out.get()); }, &faulted);
+  int result = Guarded(m_host.Log(), "MyGetIPX", 0, [&] { return fn(ip, out.get()); }, &faulted);
   out.Commit();
   if (faulted) out.Clear();
   return result;
@@ -463,11 +463,11 @@ int CModuleTable::MySetNetworkPortAdv(const char* port, const char* ip, const ch
                                       int standardMonitor, const char* community) {
   auto fn = Entry<PFN_MySetNetworkPortAdv>(fnMySetNetworkPortAdv);
   if (!fn) {
-    AppLog().Write("Call MySetNetworkPortAdv ==> NULL");
+    m_host.Log().Write("Call MySetNetworkPortAdv ==> NULL");
     return MySetNetworkPortEx(port, ip, thirdAddress, ipx, monitor, names, mutexName, standardMonitor);
   }
-  AppLog().Write("Call MySetNetworkPortAdv");
-  return Guarded("MySetNetworkPortAdv", 0, [&] {
+  m_host.Log().Write("Call MySetNetworkPortAdv");
+  return Guarded(m_host.Log(), "MySetNetworkPortAdv", 0, [&] {
     return fn(port, ip, thirdAddress, ipx, monitor, names, mutexName, standardMonitor, community);
   });
 }
@@ -476,35 +476,35 @@ int CModuleTable::MySetNetworkPortEx(const char* port, const char* ip, const cha
                                      const char* monitor, const char* names, const char* mutexName,
                                      int standardMonitor) {
   auto fn = Entry<PFN_MySetNetworkPortEx>(fnMySetNetworkPortEx);
-  if (!fn) return Missing("MySetNetworkPortEx", 0);
+  if (!fn) return Missing(m_host.Log(), "MySetNetworkPortEx", 0);
   // The name block is logged by its first name (the monitor file name).
-  AppLog().Write("Call MySetNetworkPortEx(%s,%s,%s,%s,%s,%s,%s,%d)", S(port), S(ip), S(thirdAddress), S(ipx),
+  m_host.Log().Write("Call MySetNetworkPortEx(%s,%s,%s,%s,%s,%s,%s,%d)", S(port), S(ip), S(thirdAddress), S(ipx),
                  S(monitor), S(names), S(mutexName), standardMonitor);
-  return Guarded("MySetNetworkPortEx", 0,
+  return Guarded(m_host.Log(), "MySetNetworkPortEx", 0,
                  [&] { return fn(port, ip, thirdAddress, ipx, monitor, names, mutexName, standardMonitor); });
 }
 
 int CModuleTable::MyDelNetworkPort(const char* port, const char* mutexName, int standardMonitor) {
   auto fn = Entry<PFN_MyDelNetworkPort>(fnMyDelNetworkPort);
-  if (!fn) return Missing("MyDelNetworkPort", 0);
-  AppLog().Write("Call MyDelNetworkPort(%s,%s,%d)", S(port), S(mutexName), standardMonitor);
-  return Guarded("MyDelNetworkPort", 0, [&] { return fn(port, mutexName, standardMonitor); });
+  if (!fn) return Missing(m_host.Log(), "MyDelNetworkPort", 0);
+  m_host.Log().Write("Call MyDelNetworkPort(%s,%s,%d)", S(port), S(mutexName), standardMonitor);
+  return Guarded(m_host.Log(), "MyDelNetworkPort", 0, [&] { return fn(port, mutexName, standardMonitor); });
 }
 
 // ---- IP-setting module ----
 
 int CModuleTable::GetNetPrinter(BYTE* records, DWORD* size, DWORD* count) {
   auto fn = Entry<PFN_GetNetPrinter>(fnGetNetPrinter);
-  if (!fn) return Missing("GetNetPrinter", 1);
-  AppLog().Write("Call GetNetPrinter");
-  return Guarded("GetNetPrinter", 1, [&] { return fn(records, size, count); });
+  if (!fn) return Missing(m_host.Log(), "GetNetPrinter", 1);
+  m_host.Log().Write("Call GetNetPrinter");
+  return Guarded(m_host.Log(), "GetNetPrinter", 1, [&] { return fn(records, size, count); });
 }
 
 int CModuleTable::SetIP(const char* ip, const char* gateway, const char* mask, const char* mac) {
   auto fn = Entry<PFN_SetIP>(fnSetIP);
-  if (!fn) return Missing("SetIP", 1);
-  AppLog().Write("Call SetIP(%s,%s,%s,%s)", S(ip), S(gateway), S(mask), S(mac));
-  return Guarded("SetIP", 1, [&] { return fn(ip, gateway, mask, mac); });
+  if (!fn) return Missing(m_host.Log(), "SetIP", 1);
+  m_host.Log().Write("Call SetIP(%s,%s,%s,%s)", S(ip), S(gateway), S(mask), S(mac));
+  return Guarded(m_host.Log(), "SetIP", 1, [&] { return fn(ip, gateway, mask, mac); });
 }
 
 // ---- Wireless set-up module ----
@@ -513,16 +513,16 @@ int CModuleTable::WSP_Start(const char* rootDir, const char* mfg, const char* md
                             const char* community, char* ip, size_t size) {
   OutText out(ip, size, module_api::kWspAddressSize);
   auto fn = Entry<PFN_WSP_Start>(fnWSP_Start);
-  if (!fn) return Missing("WSP_Start", 1);
+  if (!fn) return Missing(m_host.Log(), "WSP_Start", 1);
   // The module gets its own copies of the texts.
   char mfgBuf[kPath], mdlBuf[kPath], langBuf[kPath], communityBuf[kPath];
   bounded::Copy(mfgBuf, S(mfg));
   bounded::Copy(mdlBuf, S(mdl));
   bounded::Copy(langBuf, S(langAbbr));
   bounded::Copy(communityBuf, S(community));
-  AppLog().Write("Call WSP_Start (%s,%s,%s,%s,%d,%s)", S(rootDir), mfgBuf, mdlBuf, langBuf, mode, communityBuf);
+  m_host.Log().Write("Call WSP_Start (%s,%s,%s,%s,%d,%s)", S(rootDir), mfgBuf, mdlBuf, langBuf, mode, communityBuf);
   bool faulted = false;
-  int result = Guarded("WSP_Start", 1, [&] {
+  int result = Guarded(m_host.Log(), "WSP_Start", 1, [&] {
     return fn(rootDir, mfgBuf, mdlBuf, langBuf, mode, communityBuf, out.get(),
               static_cast<int>(module_api::kWspAddressSize));
   }, &faulted);
@@ -533,9 +533,32 @@ int CModuleTable::WSP_Start(const char* rootDir, const char* mfg, const char* md
 
 // ---- Pre-installer module ----
 
+namespace {
+// Calls DoRemoteInstall in a frame of its own with a frame pointer: the epilogue restores the stack
+// pointer from it, so a module that declares the function with fewer arguments (or as cdecl) and leaves
+// the stack unbalanced cannot corrupt the caller.
+__attribute__((noinline, optimize("no-omit-frame-pointer"))) int CallDoRemoteInstall(
+    PFN_DoRemoteInstall fn, HWND owner, const char* computers, int count, const char* user, const char* password,
+    const char* domain, const char* commandLine, const char* regFile, const char* programDir) {
+  return fn(owner, computers, count, user, password, domain, commandLine, regFile, programDir);
+}
+}  // namespace
+
+int CModuleTable::DoRemoteInstall(HWND owner, const char* computers, int count, const char* user,
+                                  const char* password, const char* domain, const char* commandLine,
+                                  const char* regFile, const char* programDir) {
+  auto fn = Entry<PFN_DoRemoteInstall>(fnDoRemoteInstall);
+  if (!fn) return Missing(m_host.Log(), "DoRemoteInstall", 0);
+  m_host.Log().Write("Call DoRemoteInstall(%d,%s,%s,%s)", count, S(user), S(domain), S(commandLine));
+  return Guarded(m_host.Log(), "DoRemoteInstall", 0, [&] {
+    return CallDoRemoteInstall(fn, owner, computers, count, user, password, domain, commandLine, regFile,
+                               programDir);
+  });
+}
+
 int CModuleTable::Preinstall(const char* commandLine, HWND owner) {
   auto fn = Entry<PFN_Preinstall>(fnPreinstall);
-  if (!fn) return Missing("Preinstall", -1);
-  AppLog().Write("Call Preinstall(%s,%d)", S(commandLine), static_cast<int>(reinterpret_cast<INT_PTR>(owner)));
-  return Guarded("Preinstall", -1, [&] { return fn(commandLine, owner); });
+  if (!fn) return Missing(m_host.Log(), "Preinstall", -1);
+  m_host.Log().Write("Call Preinstall(%s,%d)", S(commandLine), static_cast<int>(reinterpret_cast<INT_PTR>(owner)));
+  return Guarded(m_host.Log(), "Preinstall", -1, [&] { return fn(commandLine, owner); });
 }

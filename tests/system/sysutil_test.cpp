@@ -1,7 +1,7 @@
 // System utilities against the real Wine: binding table, version (in this process and in a child that Wine
 // tells another Windows version), WOW64, administrator test, PnP wait, source path, files, ports, folders.
 // Built twice: for the 64-bit prefix (WOW64) and the 32-bit prefix.
-#include "env/sysutil.h"
+#include "system/sysutil.h"
 
 #include <gtest/gtest.h>
 #include <shlwapi.h>
@@ -210,19 +210,17 @@ TEST(Admin, MatchesTokenMembership) {
   EXPECT_FALSE(OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token));
 }
 
-int g_foregroundCalls = 0;
-void CountForeground() { ++g_foregroundCalls; }
+void CountForeground(void* calls) { ++*static_cast<int*>(calls); }
 
 TEST(PnP, WineReportsNothingPending) {
   BindOptionalFunctions();
   DWORD direct = dyn::CMP_WaitNoPendingInstallEvents(0);
   printf("CMP_WaitNoPendingInstallEvents(0) under Wine = %lu\n", direct);
   EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), direct);
-  BindPnPForegroundFunction(CountForeground);
-  EXPECT_FALSE(WaitPnP(true));
-  EXPECT_FALSE(WaitPnP(false));
-  EXPECT_EQ(0, g_foregroundCalls);
-  BindPnPForegroundFunction(nullptr);
+  int foregroundCalls = 0;
+  EXPECT_FALSE(WaitPnP(true, CountForeground, &foregroundCalls));
+  EXPECT_FALSE(WaitPnP(false, CountForeground, &foregroundCalls));
+  EXPECT_EQ(0, foregroundCalls);
 }
 
 TEST(SourcePath, RestoresTheOriginal) {
@@ -352,23 +350,21 @@ TEST(Text, SystemErrorText) {
 }
 
 TEST(Text, DeviceIdMatchesTheProduct) {
-  SetDeviceIdentity("Corvane", "CV-1200");
-  EXPECT_TRUE(DeviceIdMatches("MFG:CORVANE;MDL:CV-1200 Series;CLS:PRINTER;", "SERIES"));
-  EXPECT_FALSE(DeviceIdMatches("MFG:CORVANE;MDL:CV-1300;", ""));
+  EXPECT_TRUE(DeviceIdMatches("MFG:CORVANE;MDL:CV-1200 Series;CLS:PRINTER;", "Corvane", "CV-1200", "SERIES"));
+  EXPECT_FALSE(DeviceIdMatches("MFG:CORVANE;MDL:CV-1300;", "Corvane", "CV-1200", ""));
   auto reader = [](const char* port, char* out, size_t size, void*) -> bool {
     if (strcmp(port, "USB001") != 0) return false;
     lstrcpynA(out, "MFG:Corvane;MDL:CV-1200;", static_cast<int>(size));
     return true;
   };
-  EXPECT_EQ(1, DeviceIdMatchesAt("USB001", "", reader, nullptr));
-  EXPECT_EQ(2, DeviceIdMatchesAt("USB001", "PS", reader, nullptr));
-  EXPECT_EQ(0, DeviceIdMatchesAt("USB002", "", reader, nullptr));
+  EXPECT_EQ(1, DeviceIdMatchesAt("USB001", "Corvane", "CV-1200", "", reader, nullptr));
+  EXPECT_EQ(2, DeviceIdMatchesAt("USB001", "Corvane", "CV-1200", "PS", reader, nullptr));
+  EXPECT_EQ(0, DeviceIdMatchesAt("USB002", "Corvane", "CV-1200", "", reader, nullptr));
   EXPECT_TRUE(ListContains("0X00020501, 0X00020600", "0x00020600", ","));
   char token[16];
   ASSERT_TRUE(GetToken("/S /L0x0409", "/-", 1, token, sizeof token));
   EXPECT_STREQ("L0x0409", token);
   EXPECT_EQ(31u, TextToNumber("0x1F"));
-  SetDeviceIdentity(nullptr, nullptr);
 }
 
 }  // namespace

@@ -41,9 +41,7 @@ int main(int argc, char** argv) {
   CLog log;
   log.CreateLogFile(-1);
   log.WriteHeader();
-  SetAppLog(&log);
-  CEnvironment env;
-  SetEnv(&env);
+  CEnvironment env(log);
   bool ok = env.InitEnvironment();
 
   char module[MAX_PATH];
@@ -75,7 +73,5 @@ int main(int argc, char** argv) {
     Dump(f, env);
   }
   fclose(f);
-  SetEnv(nullptr);
-  SetAppLog(nullptr);
   return ok ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 #include "base/module_api.h"
 #include "base/scoped_handle.h"
 
+class CLog;
 class CProfileReader;
 
 // What the module table needs from the installer environment (which owns the table).
@@ -26,6 +27,8 @@ struct IModuleHost {
   // Full path of a configured path (relative to the setup folder, $SRC_DIR$ replaced) into out[size];
   // with mustExist an unreadable file gives an empty result and the line "(%s) file does not exist.".
   virtual void ResolvePath(const char* path, bool mustExist, char* out, size_t size) = 0;
+  // The run's log: loading failures and every module call are written to it.
+  virtual CLog& Log() = 0;
 
  protected:
   ~IModuleHost() = default;
@@ -126,6 +129,11 @@ class CModuleTable {
   // 0: ip[size] holds the printer's IP address.
   int WSP_Start(const char* rootDir, const char* mfg, const char* mdl, const char* langAbbr, int mode,
                 const char* community, char* ip, size_t size);
+
+  // ---- Remote-install module ----
+  // computers: count names, each NUL-terminated, one after another. The result is not used; fallback 0.
+  int DoRemoteInstall(HWND owner, const char* computers, int count, const char* user, const char* password,
+                      const char* domain, const char* commandLine, const char* regFile, const char* programDir);
 
   // ---- Pre-installer module ----
   int Preinstall(const char* commandLine, HWND owner);

@@ -1,4 +1,4 @@
-#include "env/app.h"
+#include "setup/app.h"
 
 #include <commctrl.h>
 #include <winspool.h>
@@ -6,35 +6,31 @@
 #include <cstdio>
 #include <cstring>
 
-#include "commands/module_table.h"
+#include "modhost/module_table.h"
 #include "core/bounded.h"
 #include "core/cmdline.h"
 #include "core/os_version.h"
 #include "core/profile_text.h"
-#include "env/sysutil.h"
+#include "system/sysutil.h"
 #include "registry/registry.h"
 
 namespace {
-
-CSetupApp* g_app = nullptr;
 
 constexpr DWORD kWatcherPeriodMs = 5000;
 
 }  // namespace
 
-CSetupApp* TheApp() { return g_app; }
-
 // ---------------------------------------------------------------------------------------------------
 // Plug and Play watchers
 
-bool CPnPWatcher::Start(CModuleTable* modules, const char* failureText) {
+bool CPnPWatcher::Start(CModuleTable* modules, CLog& log, const char* failureText) {
   if (m_thread.valid()) return true;
   m_modules = modules;
   m_stop.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   DWORD id = 0;
   m_thread.reset(CreateThread(nullptr, 0, &CPnPWatcher::Main, this, 0, &id));
   if (!m_thread.valid()) {
-    AppLog().WriteError(GetLastError(), "%s", failureText);
+    log.WriteError(GetLastError(), "%s", failureText);
     return false;
   }
   return true;
@@ -59,23 +55,22 @@ DWORD WINAPI CPnPWatcher::Main(void* self) {
 // ---------------------------------------------------------------------------------------------------
 
 CSetupApp::CSetupApp()
-    : m_wizard(std::make_unique<CWizard>()),
+    : m_env(StartLog(m_log)),
+      m_wizard(std::make_unique<CWizard>(m_env)),
       m_compressPnp("Compress PnP", &CModuleTable::RemoveHardwareWizardDialog),
       m_activePnp("Active PnP", &CModuleTable::MySetForegroundNHWdDialog) {
-  g_app = this;
-  m_log.CreateLogFile(-1);
-  m_log.WriteHeader();
-  SetAppLog(&m_log);
-  SetEnv(&m_env);
   BindOptionalFunctions();
 }
 
 CSetupApp::~CSetupApp() {
   m_compressPnp.Stop();
   m_activePnp.Stop();
-  SetEnv(nullptr);
-  SetAppLog(nullptr);
-  if (g_app == this) g_app = nullptr;
+}
+
+CLog& CSetupApp::StartLog(CLog& log) {
+  log.CreateLogFile(-1);
+  log.WriteHeader();
+  return log;
 }
 
 bool CSetupApp::RequirementMessage(const char* key, char* out, size_t size) {
@@ -86,17 +81,22 @@ bool CSetupApp::RequirementMessage(const char* key, char* out, size_t size) {
 }
 
 void CSetupApp::MessageBoxProgram(const char* text, UINT type) {
-  MessageBoxA(m_env.WizardWindow(), text, m_env.ProgramName(), type);
+  MessageBoxA(m_wizard ? m_wizard->hwnd() : nullptr, text, m_env.ProgramName(), type);
 }
 
 bool CSetupApp::InitInstance(const char* commandLine) {
+  return InitInstance(StartInfo::FromProcess(commandLine));
+}
+
+bool CSetupApp::InitInstance(const StartInfo& start) {
+  const char* commandLine = start.commandLine;
   // 1. Controls used by the pages (the wizard object exists; its window comes later).
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_INTERNET_CLASSES};
   InitCommonControlsEx(&icc);
   LoadLibraryA("riched20.dll");
 
   // 2. The environment.
-  if (!m_env.InitEnvironment()) {
+  if (!m_env.InitEnvironment(start)) {
     m_log.Write("Initilize global variable fail");
     return false;
   }
@@ -373,9 +373,8 @@ bool CSetupApp::InitInteractive() {
     m_mutex.reset();
     return false;
   }
-  m_env.SetWizardWindow(m_wizard->hwnd());
   // 9. The backdrop, when the configure file names one.
-  m_background = std::make_unique<CBackgroundDlg>();
+  m_background = std::make_unique<CBackgroundDlg>(m_wizard->Context());
   m_background->SetWizard(m_wizard->hwnd());
   if (!m_background->Start()) m_background.reset();
   else m_wizard->SetBackground(m_background->hwnd());
@@ -385,9 +384,8 @@ bool CSetupApp::InitInteractive() {
   int type = 0, family = 0;
   bool oldWindows = GetOsType(&type, &family) && (type == OS_WIN95 || type == OS_WIN95_OSR2 || family == OS_FAMILY_NT4);
   if (m_env.Options().deviceInstall && m_mode == kModeInstall && !oldWindows)
-    m_compressPnp.Start(m_env.Modules(), "Create Compress PnP Thread error!!");
+    m_compressPnp.Start(m_env.Modules(), m_log, "Create Compress PnP Thread error!!");
   // 12. Ready: the message loop runs.
-  ui::SetMainWindow(m_wizard->hwnd());
   WriteInstallInfo(true);
   m_initialised = true;
   if (m_background) InvalidateRect(m_background->hwnd(), nullptr, TRUE);
@@ -449,7 +447,7 @@ bool CSetupApp::OnIdle(LONG count) {
     m_firstIdleDone = true;
     m_log.Write("Start installation");
     m_log.Write("PostMessage.... ");
-    PostMessageA(m_env.WizardWindow(), WM_START, 1, 0);
+    PostMessageA(m_wizard->hwnd(), WM_START, 1, 0);
   }
   return false;
 }
@@ -457,7 +455,6 @@ bool CSetupApp::OnIdle(LONG count) {
 int CSetupApp::ExitInstance() {
   m_log.Write("End of installation");
   if (m_wizard && m_wizard->hwnd()) DestroyWindow(m_wizard->hwnd());
-  m_env.SetWizardWindow(nullptr);
   if (m_background && m_background->hwnd()) DestroyWindow(m_background->hwnd());
   m_mutex.reset();
   if (m_env.Options().deviceInstall) {
