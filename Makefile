@@ -5,7 +5,7 @@ NATBLD  := $(BUILD)/native
 JOBS    ?= $(shell nproc)
 GUI     ?= 0
 
-.PHONY: demo test build bootstrap native clean
+.PHONY: demo test build bootstrap native clean layers
 
 bootstrap:
 	@bash tools/bootstrap.sh
@@ -16,14 +16,19 @@ $(WINBLD)/Makefile:
 $(NATBLD)/Makefile:
 	CC=clang CXX=clang++ cmake -S native -B $(NATBLD) -DCMAKE_BUILD_TYPE=Debug
 
+# The includes of src/ go down the layer map of src/README.md.
+layers: bootstrap
+	python3 tools/check-layers
+
 build: bootstrap $(WINBLD)/Makefile
 	cmake --build $(WINBLD) -j $(JOBS)
 
 native: bootstrap $(NATBLD)/Makefile
 	cmake --build $(NATBLD) -j $(JOBS)
 
-# Builds everything and runs every test: the native sanitizer build and fuzzers, then the tests under Wine.
-test: build native
+# Checks the layers, builds everything and runs every test: the native sanitizer build and fuzzers, then the
+# tests under Wine.
+test: layers build native
 	cd $(NATBLD) && ctest --output-on-failure -j $(JOBS)
 	cd $(WINBLD) && ctest --output-on-failure -j $(JOBS)
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PKGS_NATIVE=(
-  cmake make
+  cmake make python3
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   wine wine64 fonts-wine xvfb xauth x11-utils imagemagick fonts-dejavu-core
   googletest clang libclang-rt-14-dev

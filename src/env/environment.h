@@ -4,10 +4,9 @@
 #pragma once
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 
-#include "commands/command_record.h"
+#include "log/log.h"
 #include "modhost/module_table.h"
 #include "profile/profile.h"
 

@@ -1,5 +1,8 @@
 #include "launcher/launcher.h"
 
+#include <memory>
+#include <new>
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -16,7 +19,6 @@
 
 namespace launcher {
 
-Buffers g_buffers;
 
 namespace {
 
@@ -297,7 +299,9 @@ void NotifyCaller(const char* name) {
 }
 
 int Run(const char* commandLine) {
-  Buffers& b = g_buffers;
+  std::unique_ptr<Buffers> run(new (std::nothrow) Buffers());
+  if (!run) return 0;
+  Buffers& b = *run;
   Mode mode = ParseCommandLine(commandLine, &b);
   LookupCommunity(b.printerAddress, b.community, sizeof b.community);
   bool read = false;

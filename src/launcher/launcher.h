@@ -28,7 +28,6 @@ struct Buffers {
   char usbPort[kUsbPortSize];
   char serial[kSerialSize];
 };
-extern Buffers g_buffers;
 
 enum class Mode { kFailure, kUsb, kNetwork };
 
