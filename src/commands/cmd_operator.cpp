@@ -7,11 +7,14 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "base/fault_guard.h"
 #include "modhost/module_table.h"
 #include "core/bounded.h"
+#include "core/command_text.h"
 #include "core/profile_text.h"
+#include "core/text.h"
 #include "env/environment.h"
 #include "install/install_history.h"
 #include "system/sysutil.h"
@@ -29,35 +32,12 @@ const char kDefaultCancelMessage[] =
     "will not be installed/uninstalled.\r\nYou may run the setup program at a later time to complete the "
     "operations.\r\nAre you sure you want to quit the setup?";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// Copies text[0, n) trimmed of spaces and tabs into out[size].
-void CopyTrimmed(char* out, size_t size, const char* text, size_t n) {
-  while (n > 0 && IsBlank(*text)) {
-    ++text;
-    --n;
-  }
-  while (n > 0 && IsBlank(text[n - 1])) --n;
-  bounded::CopyN(out, size, text, n);
-}
-
 // A heap buffer of one configuration value / command field (16384 bytes), zero-filled.
 struct TextBuffer {
   std::unique_ptr<char[]> p{new (std::nothrow) char[kValue]()};
   char* get() { return p.get(); }
   explicit operator bool() const { return p != nullptr; }
 };
-
-bool Empty(const char* text) { return !text || !*text; }
-
-// True when text contains part, compared without regard to case.
-bool ContainsNoCase(const char* text, const char* part) {
-  size_t n = strlen(part);
-  for (; *text; ++text) {
-    if (!_strnicmp(text, part, n)) return true;
-  }
-  return false;
-}
 
 // Windows 2000 or later (NT platform, major version 5 or more).
 bool IsWindows2000OrLater() {
@@ -85,15 +65,15 @@ void LogShellFailure(CLog& log, INT_PTR result, const char* what) {
 // ---- Process wait -----------------------------------------------------------------------------------------
 
 struct WaitJob {
-  HANDLE process;  // owned
+  base::ScopedHandle process;
   HWND wizard;
   WPARAM foreground;
 };
 
 DWORD WINAPI WaitThread(void* param) {
   std::unique_ptr<WaitJob> job(static_cast<WaitJob*>(param));
-  WaitForSingleObject(job->process, INFINITE);
-  CloseHandle(job->process);
+  WaitForSingleObject(job->process.get(), INFINITE);
+  job->process.reset();
   if (job->wizard && IsWindow(job->wizard)) SendMessageA(job->wizard, WM_END_WAIT, job->foreground, 0);
   return 0;
 }
@@ -134,66 +114,6 @@ DWORD WINAPI RemoteThread(void* param) {
 }  // namespace
 
 // ---- Free helpers -----------------------------------------------------------------------------------------
-
-int SplitCommandLine(const char* line, COMMAND_RECORD* out, int* dropped) {
-  if (dropped) *dropped = 0;
-  if (!out) return 0;
-  ClearCommand(out);
-  if (!line) return 0;
-  const char* eq = strchr(line, '=');
-  if (!eq) {
-    CopyTrimmed(out->CMD_TYPE, kField, line, strlen(line));
-    return 0;
-  }
-  CopyTrimmed(out->CMD_TYPE, kField, line, static_cast<size_t>(eq - line));
-  int count = 0;
-  const char* p = eq + 1;
-  for (;;) {
-    const char* comma = strchr(p, ',');
-    size_t n = comma ? static_cast<size_t>(comma - p) : strlen(p);
-    const char* b = p;
-    size_t m = n;
-    while (m > 0 && IsBlank(*b)) {
-      ++b;
-      --m;
-    }
-    while (m > 0 && IsBlank(b[m - 1])) --m;
-    if (m > 0) {
-      if (count < 3) {
-        bounded::CopyN(out->Field(1 + count), kField, b, m);
-        ++count;
-      } else if (dropped) {
-        ++*dropped;
-      }
-    }
-    if (!comma) break;
-    p = comma + 1;
-  }
-  return count;
-}
-
-bool SplitRegistryValue(const char* value, char* type, size_t typeSize, char* name, size_t nameSize, char* data,
-                        size_t dataSize) {
-  if (typeSize) type[0] = 0;
-  if (nameSize) name[0] = 0;
-  if (dataSize) data[0] = 0;
-  if (!value) return false;
-  const char* c1 = strchr(value, ',');
-  if (!c1) {
-    CopyTrimmed(type, typeSize, value, strlen(value));
-    return false;
-  }
-  CopyTrimmed(type, typeSize, value, static_cast<size_t>(c1 - value));
-  const char* rest = c1 + 1;
-  const char* c2 = strchr(rest, ',');
-  if (!c2) {
-    CopyTrimmed(name, nameSize, rest, strlen(rest));
-  } else {
-    CopyTrimmed(name, nameSize, rest, static_cast<size_t>(c2 - rest));
-    CopyTrimmed(data, dataSize, c2 + 1, strlen(c2 + 1));
-  }
-  return nameSize && name[0] != 0;
-}
 
 bool SectionApplies(CProfileReader& commands, const char* section, const char* osString, const char* langAbbr) {
   TextBuffer list;
@@ -311,10 +231,10 @@ void CCmdOperator::Prepare() {
   m_cancelType = kCancelResumeExit;
   TextBuffer value;
   if (!value || !m_env.ConfigReader().GetString("DLG_COMMON", "CANCEL_TYPE", value.get(), true)) return;
-  char text[64];
-  CopyTrimmed(text, sizeof text, value.get(), strlen(value.get()));
-  if (!_stricmp(text, "OK_CANCEL")) m_cancelType = kCancelOkCancel;
-  else if (!_stricmp(text, "NULL")) m_cancelType = kCancelNull;
+  char form[64];
+  text::CopyTrimmed(form, sizeof form, value.get(), strlen(value.get()));
+  if (!_stricmp(form, "OK_CANCEL")) m_cancelType = kCancelOkCancel;
+  else if (!_stricmp(form, "NULL")) m_cancelType = kCancelNull;
 }
 
 bool CCmdOperator::Execute(const char* type, const char* p1, const char* p2, const char* p3, const char* p4,
@@ -356,7 +276,7 @@ bool CCmdOperator::Execute(const COMMAND_RECORD* record) {
 }
 
 bool CCmdOperator::RunSection(const char* section) {
-  if (Empty(section)) {
+  if (text::Empty(section)) {
     Log().Write("Command section name is empty");
     return false;
   }
@@ -379,7 +299,7 @@ bool CCmdOperator::RunSection(const char* section) {
   bool ok = true;
   for (const char* line = lines.get(); *line; line += strlen(line) + 1) {
     int dropped = 0;
-    SplitCommandLine(line, record.get(), &dropped);
+    command_text::SplitCommandLine(line, record.get(), &dropped);
     if (dropped) Log().Write("Command line [%s]: %d parameter(s) beyond the third ignored", line, dropped);
     if (!record->CMD_TYPE[0]) continue;
     if (!Execute(record.get())) ok = false;
@@ -392,7 +312,7 @@ bool CCmdOperator::RunAction(const char* action) {
   if (action && !_strnicmp(action, "CT_", 3)) {
     std::unique_ptr<COMMAND_RECORD> record(new (std::nothrow) COMMAND_RECORD);
     if (!record) return false;
-    SplitCommandLine(action, record.get());
+    command_text::SplitCommandLine(action, record.get());
     return Execute(record.get());
   }
   return Execute("CT_OPEN_DLG", action);
@@ -477,11 +397,11 @@ base::ScopedHandle CCmdOperator::StartProgram(const char* program, const char* a
   char folder[MAX_PATH] = {};
   size_t len = strlen(path);
   const char* b = path;
-  while (len > 0 && (IsBlank(*b) || *b == '"')) {
+  while (len > 0 && (text::IsBlank(*b) || *b == '"')) {
     ++b;
     --len;
   }
-  while (len > 0 && (IsBlank(b[len - 1]) || b[len - 1] == '"')) --len;
+  while (len > 0 && (text::IsBlank(b[len - 1]) || b[len - 1] == '"')) --len;
   bounded::CopyN(folder, sizeof folder, b, len);
   char* slash = strrchr(folder, '\\');
   if (slash) *slash = 0;
@@ -516,17 +436,17 @@ bool CCmdOperator::StartAndWait(const COMMAND_RECORD& c, bool foreground) {
   base::ScopedHandle process = StartProgram(c.CMD_PARAM1, c.CMD_PARAM2);
   if (!process) return false;
   HWND wizard = Wizard();
-  auto* job = new (std::nothrow) WaitJob{process.get(), wizard, static_cast<WPARAM>(foreground ? 1 : 0)};
+  std::unique_ptr<WaitJob> job(new (std::nothrow)
+                                   WaitJob{std::move(process), wizard, static_cast<WPARAM>(foreground ? 1 : 0)});
   if (!job) return false;
   if (wizard) m_host->EnableWizard(false);
-  HANDLE thread = CreateThread(nullptr, 0, WaitThread, job, 0, nullptr);
+  HANDLE thread = CreateThread(nullptr, 0, WaitThread, job.get(), 0, nullptr);
   if (!thread) {
     Log().WriteError(GetLastError(), "Create wait thread fail");
-    delete job;
     if (wizard) m_host->EnableWizard(true);
-    return false;
+    return false;  // the process handle goes with the job
   }
-  (void)process.release();  // the thread owns it now
+  (void)job.release();  // the thread owns it now
   m_waitThread.reset(thread);
   return true;
 }
@@ -631,7 +551,7 @@ bool CCmdOperator::DelReg(const COMMAND_RECORD& c) { return RegistrySection(c.CM
 bool CCmdOperator::RegistrySection(const char* section, bool add) {
   CEnvironment& env = m_env;
   CProfileReader& commands = env.CommandReader();
-  if (Empty(section) || !commands.HasSection(section)) {
+  if (text::Empty(section) || !commands.HasSection(section)) {
     Log().Write(add ? "Get Add registry section error!" : "Get Delete registry section error!");
     return false;
   }
@@ -643,7 +563,7 @@ bool CCmdOperator::RegistrySection(const char* section, bool add) {
   TextBuffer value, key, lines, data;
   if (!value || !key || !lines || !data) return false;
   HKEY root = HKEY_LOCAL_MACHINE;
-  if (commands.GetString(section, "ROOTKEY", value.get(), true) && ContainsNoCase(value.get(), "HKCU"))
+  if (commands.GetString(section, "ROOTKEY", value.get(), true) && text::ContainsNoCase(value.get(), "HKCU"))
     root = HKEY_CURRENT_USER;
   if (!commands.GetString(section, "KEYNAME", key.get(), true) || !key.get()[0]) {
     Log().Write(add ? "Get Add registry Key Name error!" : "Get Delete registry Key Name error!");
@@ -657,7 +577,7 @@ bool CCmdOperator::RegistrySection(const char* section, bool add) {
       if (_stricmp(lineKey, "VALUE") != 0) continue;
       if (add) {
         char type[64], name[MAX_PATH];
-        if (!SplitRegistryValue(value.get(), type, sizeof type, name, sizeof name, data.get(), kValue)) continue;
+        if (!command_text::SplitRegistryValue(value.get(), type, sizeof type, name, sizeof name, data.get(), kValue)) continue;
         LONG rc = !_stricmp(type, "REG_DWORD")
                       ? CRegistry::SetValue(key.get(), name, profile_text::StringToDword(data.get()), root)
                       : CRegistry::SetValue(key.get(), name, data.get(), root);
@@ -706,9 +626,9 @@ bool CCmdOperator::SetInstType(const COMMAND_RECORD& c) {
 }
 
 bool CCmdOperator::SetSetupType(const COMMAND_RECORD& c) {
-  char text[64];
-  CopyTrimmed(text, sizeof text, c.CMD_PARAM1, strlen(c.CMD_PARAM1));
-  DWORD type = !_stricmp(text, "INSTALL") ? 1 : !_stricmp(text, "UNINST") ? 2 : !_stricmp(text, "REINST") ? 3 : 0;
+  char name[64];
+  text::CopyTrimmed(name, sizeof name, c.CMD_PARAM1, strlen(c.CMD_PARAM1));
+  DWORD type = !_stricmp(name, "INSTALL") ? 1 : !_stricmp(name, "UNINST") ? 2 : !_stricmp(name, "REINST") ? 3 : 0;
   LONG rc = CRegistry::SetValue(m_env.InstallingKey(), "Setup_Type", type, HKEY_LOCAL_MACHINE);
   if (rc != 0) Log().WriteError(rc, "Set Setup_Type (%lu) fail", static_cast<unsigned long>(type));
   return rc == 0;
@@ -815,7 +735,7 @@ bool CCmdOperator::PrintPrnTestPage(const COMMAND_RECORD& c) {
 bool CCmdOperator::SystemTestPage(const char* printer) {
   CEnvironment& env = m_env;
   char name[MAX_PATH] = {};
-  if (!Empty(printer)) {
+  if (!text::Empty(printer)) {
     bounded::Copy(name, printer);
   } else {
     CRegistry::GetValue(env.InstallingKey(), "Default_Printer", name, HKEY_LOCAL_MACHINE, sizeof name);

@@ -51,18 +51,6 @@ class ICommandHost {
   virtual void NetworkCleanup() {}
 };
 
-// One line of a command section (or an action text) split into a record: the type is the text before the
-// first '=' trimmed of spaces and tabs; the rest is split at commas, empty fields are dropped, each field
-// is trimmed of spaces and tabs and becomes parameters 1 to 3. A line without '=' is a type without
-// parameters. The record is cleared first; texts are cut to their fields. Returns the number of
-// parameters (0..3); fields beyond the third are dropped (*dropped tells how many, when given).
-int SplitCommandLine(const char* line, COMMAND_RECORD* out, int* dropped = nullptr);
-
-// A registry line VALUE = type, name, data split into its three trimmed fields: the data is the whole rest
-// of the line after the second comma (it may hold commas). False when there is no name.
-bool SplitRegistryValue(const char* value, char* type, size_t typeSize, char* name, size_t nameSize, char* data,
-                        size_t dataSize);
-
 // Section filter of the command file: SUPPORTED_OS / UNSUPPORTED_OS (against osString) and SUPPORTED_LANG /
 // UNSUPPORTED_LANG (against langAbbr), comma-separated lists. True when the section applies.
 bool SectionApplies(CProfileReader& commands, const char* section, const char* osString, const char* langAbbr);

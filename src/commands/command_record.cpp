@@ -1,19 +1,25 @@
 #include "commands/command_record.h"
 
-#include <cstring>
+#include <memory>
+#include <new>
 
 #include "core/bounded.h"
+#include "profile/profile.h"
 
-void ClearCommand(COMMAND_RECORD* record) {
-  if (record) memset(record, 0, sizeof *record);
-}
-
-void SetCommand(COMMAND_RECORD* record, const char* type, const char* p1, const char* p2, const char* p3,
-                const char* p4, const char* p5) {
-  if (!record) return;
+bool ReadCommandRecord(CProfileReader& reader, const char* section, int lastParam, COMMAND_RECORD* record) {
+  if (!record) return false;
   ClearCommand(record);
-  const char* texts[6] = {type, p1, p2, p3, p4, p5};
-  for (int i = 0; i < 6; ++i) {
-    if (texts[i]) bounded::Copy(record->Field(i), COMMAND_RECORD::kFieldSize, texts[i]);
+  std::unique_ptr<char[]> value(new (std::nothrow) char[CProfileReader::kValueSize]());
+  if (!value || !section) return false;
+  bool hasType = reader.GetString(section, "CMD_TYPE", value.get(), true);
+  if (hasType) bounded::Copy(record->CMD_TYPE, COMMAND_RECORD::kFieldSize, value.get());
+  if (lastParam > 5) lastParam = 5;
+  for (int i = 1; i <= lastParam; ++i) {
+    char key[16];
+    bounded::Format(key, sizeof key, "CMD_PARAM%d", i);
+    value[0] = 0;
+    if (reader.GetString(section, key, value.get(), true))
+      bounded::Copy(record->Field(i), COMMAND_RECORD::kFieldSize, value.get());
   }
+  return hasType;
 }

@@ -1,32 +1,11 @@
-// The command record that travels from pages, objects and command sections to the command engine, and the
-// window messages private to setup.
+// The command record that travels from pages, objects and command sections to the command engine, the
+// window messages private to setup, and reading a command record from a configuration section.
 #pragma once
 #include <windows.h>
 
-#include <cstddef>
+#include "core/command_record.h"
 
-// Six fixed text fields of 16384 bytes: type and parameters 1 to 5. Unused fields are all zero bytes; a
-// field longer than 16383 characters is cut.
-struct COMMAND_RECORD {
-  static constexpr size_t kFieldSize = 16384;
-  char CMD_TYPE[kFieldSize];
-  char CMD_PARAM1[kFieldSize];
-  char CMD_PARAM2[kFieldSize];
-  char CMD_PARAM3[kFieldSize];
-  char CMD_PARAM4[kFieldSize];
-  char CMD_PARAM5[kFieldSize];
-
-  // Field i: 0 the type, 1..5 the parameters.
-  char* Field(int i) { return i == 0 ? CMD_TYPE : CMD_PARAM1 + (i - 1) * kFieldSize; }
-  const char* Field(int i) const { return i == 0 ? CMD_TYPE : CMD_PARAM1 + (i - 1) * kFieldSize; }
-};
-static_assert(sizeof(COMMAND_RECORD) == 6 * 16384, "six fixed fields");
-
-// Clears every field to zero bytes.
-void ClearCommand(COMMAND_RECORD* record);
-// Fills the record: each text (null: empty) cut to its field.
-void SetCommand(COMMAND_RECORD* record, const char* type, const char* p1 = nullptr, const char* p2 = nullptr,
-                const char* p3 = nullptr, const char* p4 = nullptr, const char* p5 = nullptr);
+class CProfileReader;
 
 // Window messages private to setup (WM_USER range).
 enum : UINT {
@@ -51,3 +30,8 @@ enum : UINT {
   WM_REFILL_RESULT_LIST = 0x0808,   // a page: result-list objects show the selected items again
   WM_LEAVING_PAGE = 0x0809,         // children of the component page
 };
+
+// Reads a command record from section of reader: CMD_TYPE and CMD_PARAM1 .. CMD_PARAM<lastParam> (each
+// expanded; missing ones stay empty) into record, which is cleared first. False when the section has no
+// CMD_TYPE key (the parameters found are still read).
+bool ReadCommandRecord(CProfileReader& reader, const char* section, int lastParam, COMMAND_RECORD* record);

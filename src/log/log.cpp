@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "core/bounded.h"
 
@@ -21,9 +22,7 @@ void FormatNow(char* out, size_t size, const char* format) {
 
 }  // namespace
 
-CLog::~CLog() {
-  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-}
+CLog::~CLog() = default;
 
 bool CLog::CreateLogFile(int attempt) {
   char module[MAX_PATH] = {};
@@ -41,11 +40,10 @@ bool CLog::CreateLogFile(int attempt) {
     size_t len = i < 0 ? bounded::Format(name, sizeof name, "%s%s.log", dir, base)
                        : bounded::Format(name, sizeof name, "%s%s%d.log", dir, base, i);
     if (len >= sizeof name - 1) return true;  // the name does not fit a path: run without a log
-    HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-      file_ = h;
+    base::ScopedFile h(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h) {
+      file_ = std::move(h);
       bounded::Copy(path_, name);
       return true;
     }
@@ -56,14 +54,14 @@ bool CLog::CreateLogFile(int attempt) {
 }
 
 void CLog::WriteRaw(const char* text) {
-  if (file_ == INVALID_HANDLE_VALUE) return;
-  SetFilePointer(file_, 0, nullptr, FILE_END);
+  if (!file_) return;
+  SetFilePointer(file_.get(), 0, nullptr, FILE_END);
   DWORD written = 0;
-  WriteFile(file_, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
+  WriteFile(file_.get(), text, static_cast<DWORD>(strlen(text)), &written, nullptr);
 }
 
 void CLog::WriteHeader(const char* programName) {
-  if (file_ == INVALID_HANDLE_VALUE) return;
+  if (!file_) return;
   if (busy_.exchange(true)) return;
   const char* slashes = "////////////////////////////////////////////////////////////\r\n";
   const char* blank = "//                                                        //\r\n";
@@ -84,7 +82,7 @@ void CLog::WriteHeader(const char* programName) {
 }
 
 void CLog::WriteEntry(const char* text) {
-  if (file_ == INVALID_HANDLE_VALUE) return;
+  if (!file_) return;
   if (busy_.exchange(true)) return;  // another entry is being written: drop this one
   char stamp[32];
   FormatNow(stamp, sizeof stamp, "%H.%M.%S");
@@ -95,7 +93,7 @@ void CLog::WriteEntry(const char* text) {
 }
 
 void CLog::Write(const char* format, ...) {
-  if (file_ == INVALID_HANDLE_VALUE) return;
+  if (!file_) return;
   char message[kMessageSize];
   va_list ap;
   va_start(ap, format);
@@ -105,7 +103,7 @@ void CLog::Write(const char* format, ...) {
 }
 
 void CLog::WriteError(DWORD code, const char* format, ...) {
-  if (file_ == INVALID_HANDLE_VALUE) return;
+  if (!file_) return;
   char message[kMessageSize];
   va_list ap;
   va_start(ap, format);

@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+#include "base/scoped_handle.h"
+
 class CLog {
  public:
   static constexpr const char* kDefaultProgramName = "Corvane Printer Installer Program";
@@ -27,7 +29,7 @@ class CLog {
   // Like Write; a non-zero code adds the entry "Error Code = <code> :<system text> ".
   void WriteError(DWORD code, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-  bool IsOpen() const { return file_ != INVALID_HANDLE_VALUE; }
+  bool IsOpen() const { return file_.valid(); }
   // Full path of the file created (empty without a file).
   const char* FileName() const { return path_; }
 
@@ -35,7 +37,7 @@ class CLog {
   void WriteEntry(const char* text);
   void WriteRaw(const char* text);
 
-  HANDLE file_ = INVALID_HANDLE_VALUE;
+  base::ScopedFile file_;
   std::atomic<bool> busy_{false};
   char path_[MAX_PATH] = {};
 };

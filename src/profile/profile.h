@@ -14,6 +14,9 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "core/section_list.h"
 
 class CLog;
@@ -156,6 +159,11 @@ class CProfileReader {
   // switch is on: true, out untouched.
   bool GetAllKey(const char* section, char* out, bool expandVariables = false, unsigned short lcid = 0,
                  const char* langAbbr = nullptr, const char* langDir = nullptr);
+  // For the installer's own callers, the same two queries without a caller's buffer: the value as GetString
+  // gives it (out emptied when absent), and the entries as GetAllKey gives them, one string each (out
+  // emptied first). The same results and limits as the buffer forms.
+  bool GetText(const char* section, const char* key, std::string* out, bool expandVariables = false);
+  bool GetLines(const char* section, std::vector<std::string>* out, bool expandVariables = false);
   // Space-separated section names.
   bool GetSectionName(char* out, DWORD size);
   // True when a section of that name exists (case-insensitive). Looked up in the parsed list itself, so

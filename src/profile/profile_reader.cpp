@@ -112,6 +112,24 @@ bool CProfileReader::GetAllKey(const char* section, char* out, bool expandVariab
   return true;
 }
 
+bool CProfileReader::GetText(const char* section, const char* key, std::string* out, bool expandVariables) {
+  if (!out) return false;
+  out->clear();
+  std::unique_ptr<char[]> value(new (std::nothrow) char[kValueSize]());
+  if (!value || !GetString(section, key, value.get(), expandVariables)) return false;
+  out->assign(value.get());
+  return true;
+}
+
+bool CProfileReader::GetLines(const char* section, std::vector<std::string>* out, bool expandVariables) {
+  if (!out) return false;
+  out->clear();
+  std::unique_ptr<char[]> list(new (std::nothrow) char[kValueSize]());
+  if (!list || !GetAllKey(section, list.get(), expandVariables)) return false;
+  for (const char* p = list.get(); *p; p += strlen(p) + 1) out->emplace_back(p);
+  return true;
+}
+
 bool CProfileReader::GetSectionName(char* out, DWORD size) {
   return m_loaded && m_profile.GetSectionName(out, size, FALSE) == 0;
 }

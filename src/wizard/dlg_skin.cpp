@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/bounded.h"
+#include "core/text.h"
 #include "env/environment.h"
 #include "log/log.h"
 #include "profile/profile.h"
@@ -15,31 +16,31 @@ constexpr const char* kCommon = "DLG_COMMON";
 constexpr UINT kDestDirTemplate = 147;
 constexpr DWORD kMaxObjects = 4096;
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+// What an object section becomes: a control of an object list, the destination-folder panel or a drawn shape.
+enum class MarkerKind { kObjectList, kDestDirPanel, kShape };
 
 // The markers of object sections, in the order they are tested.
 struct Marker {
   const char* text;
-  int kind;  // 0..7: an object list (ObjKind); 100: destination panel; else a DRAW_OBJECT kind + 1000
+  MarkerKind kind;
+  ObjKind list;  // kObjectList: the list
+  WORD shape;    // kShape: the DRAW_OBJECT kind
 };
 const Marker kMarkers[] = {
-    {"LINK.", static_cast<int>(ObjKind::Link)},
-    {"STATIC.", static_cast<int>(ObjKind::Static)},
-    {"BITMAP.", static_cast<int>(ObjKind::Bitmap)},
-    {"BUTTON.", static_cast<int>(ObjKind::Button)},
-    {"LANG.", static_cast<int>(ObjKind::Lang)},
-    {"EDIT.", static_cast<int>(ObjKind::Edit)},
-    {"DEST_DIR.", 100},
-    {"AVI.", static_cast<int>(ObjKind::Avi)},
-    {"RESULTLIST.", static_cast<int>(ObjKind::ResultList)},
-    {"LINE.", 1000 + DRAW_OBJECT::kLine},
-    {"RECTANGLE.", 1000 + DRAW_OBJECT::kRectangle},
-    {"EDGE.", 1000 + DRAW_OBJECT::kEdge},
-    {"GROUP_BOX.", 1000 + DRAW_OBJECT::kGroupBox},
-    {"GRADIENTRECT.", 1000 + DRAW_OBJECT::kGradientRect},
+    {"LINK.", MarkerKind::kObjectList, ObjKind::Link, 0},
+    {"STATIC.", MarkerKind::kObjectList, ObjKind::Static, 0},
+    {"BITMAP.", MarkerKind::kObjectList, ObjKind::Bitmap, 0},
+    {"BUTTON.", MarkerKind::kObjectList, ObjKind::Button, 0},
+    {"LANG.", MarkerKind::kObjectList, ObjKind::Lang, 0},
+    {"EDIT.", MarkerKind::kObjectList, ObjKind::Edit, 0},
+    {"DEST_DIR.", MarkerKind::kDestDirPanel, ObjKind::Link, 0},
+    {"AVI.", MarkerKind::kObjectList, ObjKind::Avi, 0},
+    {"RESULTLIST.", MarkerKind::kObjectList, ObjKind::ResultList, 0},
+    {"LINE.", MarkerKind::kShape, ObjKind::Link, DRAW_OBJECT::kLine},
+    {"RECTANGLE.", MarkerKind::kShape, ObjKind::Link, DRAW_OBJECT::kRectangle},
+    {"EDGE.", MarkerKind::kShape, ObjKind::Link, DRAW_OBJECT::kEdge},
+    {"GROUP_BOX.", MarkerKind::kShape, ObjKind::Link, DRAW_OBJECT::kGroupBox},
+    {"GRADIENTRECT.", MarkerKind::kShape, ObjKind::Link, DRAW_OBJECT::kGradientRect},
 };
 
 }  // namespace
@@ -53,17 +54,17 @@ CProfileReader& CDlgSkin::Config() { return ctx_.Environment().ConfigReader(); }
 CDlgSkin::~CDlgSkin() { ClearObjects(); }
 
 bool CDlgSkin::GetString(const char* key, std::string* out, bool common) {
-  std::unique_ptr<char[]> b(new char[CProfileReader::kValueSize]());
+  std::string value;
   const std::string* sections[] = {&section_, &base_};
   for (const std::string* s : sections) {
     if (s->empty()) continue;
-    if (Config().GetString(s->c_str(), key, b.get(), true) && b[0]) {
-      *out = b.get();
+    if (Config().GetText(s->c_str(), key, &value, true) && !value.empty()) {
+      *out = value;
       return true;
     }
   }
-  if (common && Config().GetString(kCommon, key, b.get(), true) && b[0]) {
-    *out = b.get();
+  if (common && Config().GetText(kCommon, key, &value, true) && !value.empty()) {
+    *out = value;
     return true;
   }
   return false;
@@ -91,8 +92,7 @@ bool CDlgSkin::SetConfig(HWND owner, const char* name, bool keepSize) {
   keepSize_ = keepSize;
   if (!owner_) return false;
 
-  std::unique_ptr<char[]> b(new char[CProfileReader::kValueSize]());
-  base_ = Config().GetString(section_.c_str(), "BASE_ON", b.get(), true) ? b.get() : "";
+  Config().GetText(section_.c_str(), "BASE_ON", &base_, true);
   for (auto& l : lists_) l->SetOwner(owner_);
 
   if (!GetString("CAPTION", &caption_, true)) caption_ = ctx_.Environment().ProgramName();
@@ -109,7 +109,7 @@ bool CDlgSkin::SetConfig(HWND owner, const char* name, bool keepSize) {
   std::string pos;
   posType_ = kCentred;
   if (GetString("DLG_POS_TYPE", &pos, true)) {
-    pos = Upper(pos);
+    pos = text::Upper(pos);
     posType_ = pos == "FREE" ? kFree : pos == "FULL_SCREEN" ? kFullScreen : kCentred;
   }
   d = 0;
@@ -134,7 +134,7 @@ bool CDlgSkin::LoadObjects() {
     bounded::Format(key, sizeof key, "OBJ_%lu", static_cast<unsigned long>(i));
     std::string name;
     if (!GetString(key, &name)) continue;
-    std::string upper = Upper(name);
+    std::string upper = text::Upper(name);
     const Marker* hit = nullptr;
     for (const Marker& m : kMarkers)
       if (upper.find(m.text) != std::string::npos) {
@@ -142,15 +142,15 @@ bool CDlgSkin::LoadObjects() {
         break;
       }
     if (!hit) continue;
-    if (hit->kind < 8) {
-      lists_[hit->kind]->Add(name.c_str());
-    } else if (hit->kind == 100) {
+    if (hit->kind == MarkerKind::kObjectList) {
+      List(hit->list).Add(name.c_str());
+    } else if (hit->kind == MarkerKind::kDestDirPanel) {
       // Destination-folder panel: built from its template; the panel's own behaviour comes with the
       // destination page.
       destDir_.reset();
       destDirSection_ = name;
     } else {
-      ReadShape(static_cast<WORD>(hit->kind - 1000), name.c_str());
+      ReadShape(hit->shape, name.c_str());
     }
   }
   return true;
@@ -205,10 +205,9 @@ bool CDlgSkin::ShowObjects(bool show, bool mirror) {
   int ncx = (wr.right - wr.left) - (cr.right - cr.left);
   int ncy = (wr.bottom - wr.top) - (cr.bottom - cr.top);
   if (IsRectEmpty(&rect_)) {
-    HBITMAP b = LoadSkinBitmap(ctx_.ResourceModule(), backBmp_.c_str());
+    ui::ScopedBitmap b = LoadSkinBitmap(ctx_.ResourceModule(), backBmp_.c_str());
     if (b) {
-      SIZE sz = ui::BitmapSize(b);
-      DeleteObject(b);
+      SIZE sz = ui::BitmapSize(b.get());
       rect_ = RECT{0, 0, sz.cx + ncx, sz.cy + ncy};
       rectWidth_ = rect_.right;
     }
@@ -266,7 +265,7 @@ void CDlgSkin::PaintBackground(HDC dc) {
 HBITMAP CDlgSkin::Background() {
   if (backBmp_.empty()) return nullptr;
   if (!backCache_.get() || backCacheName_ != backBmp_) {
-    backCache_.reset(LoadSkinBitmap(ctx_.ResourceModule(), backBmp_.c_str()));
+    backCache_ = LoadSkinBitmap(ctx_.ResourceModule(), backBmp_.c_str());
     backCacheName_ = backBmp_;
   }
   return backCache_.get();

@@ -6,16 +6,12 @@
 #include <cstring>
 
 #include "core/bounded.h"
+#include "core/command_text.h"
 #include "env/environment.h"
 #include "profile/profile.h"
 #include "ui/gdi.h"
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 void SetExStyleBit(HWND h, DWORD bit, bool on) {
   LONG ex = GetWindowLongA(h, GWL_EXSTYLE);
@@ -125,7 +121,7 @@ bool CMyDialog::Refresh() {
 void CMyDialog::InitFixedControls() {
   GetCommand("FIXED_NEXT", next_.get());
   if (description_) {
-    ApplyObjectSection("NORMAL_DESC", description_->hwnd(), 0);
+    ApplyObjectSection("NORMAL_DESC", description_->hwnd(), kPlainControl);
     char text[4096];
     description_->GetText(text, sizeof text);
     normalDesc_ = text;
@@ -145,7 +141,7 @@ void CMyDialog::InitFixedControls() {
     b->object.reset(new OBJECT_DATA());
     if (Config().FindBestSection(section.c_str(), best)) ReadObject(ctx_.Environment(), Config(), b->object.get(), best);
     b->button.Setup(hwnd(), b->object.get());
-    ApplyObjectSection(b->key, b->button.hwnd(), 0);
+    ApplyObjectSection(b->key, b->button.hwnd(), kPlainControl);
   }
 }
 
@@ -178,7 +174,7 @@ bool CMyDialog::ApplyObjectSection(const char* key, HWND control, int kind) {
   if (!hasPos) flags |= SWP_NOMOVE;
   if (!hasSize) flags |= SWP_NOSIZE;
   SetWindowPos(control, nullptr, hasPos ? p.x : 0, hasPos ? p.y : 0, hasSize ? z.cx : 0, hasSize ? z.cy : 0, flags);
-  SetExStyleBit(control, WS_EX_LAYOUTRTL, IsRightToLeft() && kind != 16);
+  SetExStyleBit(control, WS_EX_LAYOUTRTL, IsRightToLeft() && kind != kNotMirrored);
   std::unique_ptr<char[]> b(new char[CProfileReader::kValueSize]());
   if (r.GetString(section.c_str(), "NAME", b.get(), true)) {
     ui::Window* w = ui::Window::FromHandle(control);
@@ -191,8 +187,8 @@ bool CMyDialog::ApplyObjectSection(const char* key, HWND control, int kind) {
   ShowWindow(control, SW_SHOW);
   DWORD d;
   if (r.GetDword(section.c_str(), "ENABLE", &d)) EnableWindow(control, d != 0);
-  if (kind == 1) SetControlBackColor(dynamic_cast<CMyLabel*>(ui::Window::FromHandle(control)), section.c_str());
-  if (kind == 7) {
+  if (kind == kLabelControl) SetControlBackColor(dynamic_cast<CMyLabel*>(ui::Window::FromHandle(control)), section.c_str());
+  if (kind == kListViewControl) {
     HWND header = reinterpret_cast<HWND>(SendMessageA(control, LVM_GETHEADER, 0, 0));
     if (header) {
       SetExStyleBit(header, WS_EX_LAYOUTRTL, IsRightToLeft());
@@ -206,16 +202,9 @@ bool CMyDialog::GetCommand(const char* key, COMMAND_RECORD* record) {
   ClearCommand(record);
   std::string section;
   if (!skin_.GetString(key, &section)) return true;
-  CProfileReader& r = Config();
-  std::unique_ptr<char[]> b(new char[CProfileReader::kValueSize]());
-  if (!r.GetString(section.c_str(), "CMD_TYPE", b.get(), true)) return false;
-  static const char* const kKeys[] = {"CMD_TYPE", "CMD_PARAM1", "CMD_PARAM2", "CMD_PARAM3", "CMD_PARAM4"};
-  for (int i = 0; i < 5; ++i) {
-    b[0] = 0;
-    if (r.GetString(section.c_str(), kKeys[i], b.get(), true))
-      bounded::Copy(record->Field(i), COMMAND_RECORD::kFieldSize, b.get());
-  }
-  return true;
+  if (ReadCommandRecord(Config(), section.c_str(), 4, record)) return true;
+  ClearCommand(record);
+  return false;
 }
 
 bool CMyDialog::RunNextCommand(bool usePrimary) {
@@ -277,19 +266,7 @@ bool CMyDialog::BroadcastToChildren(UINT msg, WPARAM wp, LPARAM lp, bool post) {
 DWORD CMyDialog::GetItemType() {
   std::string v;
   if (!skin_.GetString("ITEM_TYPE", &v)) return 0;
-  v = Upper(v);
-  auto has = [&](const char* t) { return v.find(t) != std::string::npos; };
-  DWORD flags = 0;
-  if (has("NORMAL")) flags = 0;
-  else if (has("NOT_INST")) flags = 2;
-  else if (has("INST")) flags = 1;
-  else if (has("ALL")) flags = 3;
-  if (has("UNCHK")) flags += 0x10;
-  else if (has("CHK")) flags += 0x20;
-  if (has("TYPE_INST")) flags += 0;
-  else if (has("TYPE_UNIN")) flags += 0x100;
-  else if (has("TYPE_REIN")) flags += 0x200;
-  return flags;
+  return command_text::ParseItemType(v.c_str());
 }
 
 INT_PTR CMyDialog::DialogProc(UINT msg, WPARAM wp, LPARAM lp) {

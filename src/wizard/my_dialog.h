@@ -41,6 +41,15 @@ class CMyDialog : public ui::Dialog {
   // Runs the dialog modally (owner: parent given at construction, else the main window).
   INT_PTR DoModal();
 
+  // What ApplyObjectSection does beyond placing, naming, showing and enabling the control. Any other kind
+  // (pages pass their control ids) is a plain control.
+  enum ObjectSectionKind : int {
+    kPlainControl = 0,
+    kLabelControl = 1,     // the section's BACK_COLOR becomes the label's background
+    kListViewControl = 7,  // its header is mirrored too
+    kNotMirrored = 16,     // never laid out right to left
+  };
+
   // Helpers for pages.
   bool ApplyObjectSection(const char* key, HWND control, int kind);
   bool GetCommand(const char* key, COMMAND_RECORD* record);

@@ -8,6 +8,8 @@
 
 #include "base/fault_guard.h"
 #include "core/bounded.h"
+#include "core/command_text.h"
+#include "core/text.h"
 #include "env/environment.h"
 #include "log/log.h"
 #include "profile/profile.h"
@@ -19,35 +21,14 @@ constexpr size_t kValue = CProfileReader::kValueSize;
 constexpr UINT kHandCursor = 131;
 constexpr int kMaxBaseDepth = 32;
 
-using Buffer = std::unique_ptr<char[]>;
-Buffer NewBuffer() { return Buffer(new char[kValue]()); }
-
-void Trim(std::string& s, const char* set) {
-  size_t b = s.find_first_not_of(set);
-  if (b == std::string::npos) {
-    s.clear();
-    return;
-  }
-  size_t e = s.find_last_not_of(set);
-  s = s.substr(b, e - b + 1);
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool ReadStr(CProfileReader& r, const char* section, const char* key, std::string* out) {
-  Buffer b = NewBuffer();
-  if (!r.GetString(section, key, b.get(), true)) return false;
-  *out = b.get();
-  return true;
+  return r.GetText(section, key, out, true);
 }
 
 LONG ReadLong(CProfileReader& r, const char* section, const char* key, bool* found) {
-  Buffer b = NewBuffer();
-  *found = r.GetString(section, key, b.get(), true) && b[0];
-  return *found ? strtol(b.get(), nullptr, 0) : 0;
+  std::string v;
+  *found = r.GetText(section, key, &v, true) && !v.empty();
+  return *found ? strtol(v.c_str(), nullptr, 0) : 0;
 }
 
 bool IsProgramCommand(const char* type) {
@@ -57,11 +38,6 @@ bool IsProgramCommand(const char* type) {
   for (const char* t : kTypes)
     if (lstrcmpiA(type, t) == 0) return true;
   return false;
-}
-
-bool ContainsNoCase(const std::string& hay, const char* needle) {
-  if (!needle || !*needle) return false;
-  return Upper(hay).find(Upper(needle)) != std::string::npos;
 }
 
 HFONT DefaultGuiFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
@@ -96,9 +72,9 @@ RECT ObjRect(const OBJECT_DATA& o, int fallback) {
 
 OBJECT_DATA::OBJECT_DATA() : backColor(GetSysColor(COLOR_BTNFACE)), font() { ClearCommand(&command); }
 
-HBITMAP LoadSkinBitmap(HINSTANCE resources, const char* name) {
-  if (!name || !*name) return nullptr;
-  return ui::LoadBitmapPreferring(resources, name, nullptr);
+ui::ScopedBitmap LoadSkinBitmap(HINSTANCE resources, const char* name) {
+  if (!name || !*name) return ui::ScopedBitmap();
+  return ui::ScopedBitmap(ui::LoadBitmapPreferring(resources, name, nullptr));
 }
 
 bool LoadFont(CProfileReader& r, const char* section, LOGFONTA* lf) {
@@ -121,6 +97,7 @@ namespace {
 void ReadObjectKey(CEnvironment& env, CProfileReader& r, OBJECT_DATA* o, const char* sec, const std::string& key) {
   std::string s;
   DWORD d = 0;
+  bool only64 = false;
   auto str = [&](std::string* field) {
     if (ReadStr(r, sec, key.c_str(), &s)) *field = s;
   };
@@ -166,11 +143,9 @@ void ReadObjectKey(CEnvironment& env, CProfileReader& r, OBJECT_DATA* o, const c
     str(&o->tooltip);
   } else if (key == "CMD_TYPE") {
     if (ReadStr(r, sec, "CMD_TYPE", &s)) bounded::Copy(o->command.CMD_TYPE, COMMAND_RECORD::kFieldSize, s.c_str());
-  } else if (key.size() >= 10 && key.compare(0, 9, "CMD_PARAM") == 0 && key[9] >= '1' && key[9] <= '5' &&
-             (key.size() == 10 || key.compare(10, std::string::npos, ".64") == 0)) {
-    if (key.size() > 10 && !env.Is64BitWindows()) return;  // .64 parameters only on 64-bit Windows
-    if (ReadStr(r, sec, key.c_str(), &s))
-      bounded::Copy(o->command.Field(key[9] - '0'), COMMAND_RECORD::kFieldSize, s.c_str());
+  } else if (int param = command_text::CommandParamOfKey(key.c_str(), &only64)) {
+    if (only64 && !env.Is64BitWindows()) return;  // .64 parameters only on 64-bit Windows
+    if (ReadStr(r, sec, key.c_str(), &s)) bounded::Copy(o->command.Field(param), COMMAND_RECORD::kFieldSize, s.c_str());
   } else if (key == "USE_BITMAP_ICON") {
     flag(&o->useBitmapIcon);
   } else if (key == "ON_BITMAP") {
@@ -206,14 +181,12 @@ bool ReadObjectAt(CEnvironment& env, CProfileReader& r, OBJECT_DATA* o, const ch
       ReadObjectAt(env, r, o, base.c_str(), depth + 1);
   }
   o->section = section;
-  Buffer all = NewBuffer();
-  if (!r.GetAllKey(section, all.get(), true)) return true;
-  for (const char* e = all.get(); *e && e < all.get() + kValue; e += strlen(e) + 1) {
-    std::string key(e);
+  std::vector<std::string> lines;
+  if (!r.GetLines(section, &lines, true)) return true;
+  for (std::string& key : lines) {
     size_t eq = key.find('=');
     if (eq != std::string::npos) key.resize(eq);
-    Trim(key, " \t\"");
-    key = Upper(key);
+    key = text::Upper(text::Trimmed(key, " \t\""));
     if (key.empty() || key == "BASE_ON") continue;
     ReadObjectKey(env, r, o, section, key);
   }
@@ -483,10 +456,7 @@ bool CMyLabel::OnReflectedMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* resul
 
 // ---- CMyBitmap ----
 
-CMyBitmap::~CMyBitmap() {
-  Destroy();
-  if (bitmap_) DeleteObject(bitmap_);
-}
+CMyBitmap::~CMyBitmap() { Destroy(); }
 
 bool CMyBitmap::CreateBitmap(HWND parent, const OBJECT_DATA& obj) {
   name_ = obj.text;
@@ -495,7 +465,7 @@ bool CMyBitmap::CreateBitmap(HWND parent, const OBJECT_DATA& obj) {
   bitmap_ = LoadSkinBitmap(ctx_.ResourceModule(), name_.c_str());
   if (!bitmap_) return false;  // nothing to show: the object stays without a control
   SIZE sz = {obj.cx, obj.cy};
-  if (!sz.cx || !sz.cy) sz = ui::BitmapSize(bitmap_);
+  if (!sz.cx || !sz.cy) sz = ui::BitmapSize(bitmap_.get());
   if (!Create("STATIC", "", WS_CHILD | WS_VISIBLE, 0, obj.x, obj.y, sz.cx, sz.cy, parent, 0)) return false;
   SetWindowPos(hwnd(), nullptr, obj.x, obj.y, sz.cx, sz.cy, SWP_NOZORDER | SWP_NOACTIVATE);
   return true;
@@ -504,9 +474,9 @@ bool CMyBitmap::CreateBitmap(HWND parent, const OBJECT_DATA& obj) {
 bool CMyBitmap::Draw(HDC dc) {
   RECT rc;
   GetClientRect(hwnd(), &rc);
-  if (!transparent_) return ui::DrawBitmap(dc, rc, bitmap_);
+  if (!transparent_) return ui::DrawBitmap(dc, rc, bitmap_.get());
   PaintParentBackground(hwnd(), dc);
-  return ui::DrawTransparentBitmap(dc, rc, bitmap_, nullptr, trans_, ui::TransparentMethod::MaskBlt);
+  return ui::DrawTransparentBitmap(dc, rc, bitmap_.get(), nullptr, trans_, ui::TransparentMethod::MaskBlt);
 }
 
 LRESULT CMyBitmap::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -636,7 +606,7 @@ bool CMyLink::CreateLink(HWND parent, OBJECT_DATA* obj) {
   ShowWindow(hwnd(), obj->shown ? SW_SHOW : SW_HIDE);
   // An empty OS define never matches (otherwise every link would count as unsupported).
   const char* os = ctx_.Environment().OsString();
-  unavailable_ = os && *os && ContainsNoCase(obj->unsupportedOs, os);
+  unavailable_ = text::ContainsNoCase(obj->unsupportedOs.c_str(), os);
   return true;
 }
 
@@ -651,9 +621,8 @@ COLORREF CMyLink::CurrentColor() const { return unavailable_ ? disabled_ : hot_ 
 SIZE CMyLink::ContentSize() {
   SIZE sz = ui::MeasureText(Font(), obj_ ? obj_->text.c_str() : "", 0, DT_NOPREFIX);
   if (bitmapIcon_) {
-    HBITMAP b = LoadSkinBitmap(ctx_.ResourceModule(), offBmp_.c_str());
-    SIZE bs = ui::BitmapSize(b);
-    if (b) DeleteObject(b);
+    ui::ScopedBitmap b = LoadSkinBitmap(ctx_.ResourceModule(), offBmp_.c_str());
+    SIZE bs = ui::BitmapSize(b.get());
     sz.cx += bs.cx + 10;
     if (bs.cy > sz.cy) sz.cy = bs.cy;
   }
@@ -666,13 +635,12 @@ void CMyLink::Paint(HDC dc) {
   PaintParentBackground(hwnd(), dc);
   if (bitmapIcon_) {
     const std::string& name = pressed_ ? clickedBmp_ : hot_ ? onBmp_ : offBmp_;
-    HBITMAP b = LoadSkinBitmap(ctx_.ResourceModule(), name.c_str());
+    ui::ScopedBitmap b = LoadSkinBitmap(ctx_.ResourceModule(), name.c_str());
     if (b) {
-      SIZE bs = ui::BitmapSize(b);
+      SIZE bs = ui::BitmapSize(b.get());
       int top = ((rc.bottom - rc.top) - bs.cy) / 2;
       RECT dst = {0, top, bs.cx, top + bs.cy};
-      ui::DrawTransparentBitmap(dc, dst, b, nullptr, trans_, ui::TransparentMethod::MaskBlt);
-      DeleteObject(b);
+      ui::DrawTransparentBitmap(dc, dst, b.get(), nullptr, trans_, ui::TransparentMethod::MaskBlt);
       rc.left += bs.cx + 10;
     }
   }
@@ -769,21 +737,20 @@ bool CLangCombo::CreateCombo(HWND parent, OBJECT_DATA* obj) {
     return false;
   HFONT font = obj->fontGiven ? ui::Fonts().Get(obj->font) : DefaultGuiFont();
   SendMessageA(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-  Buffer all = NewBuffer();
   int widest = 0;
   CEnvironment& env = ctx_.Environment();
-  if (!obj->dataSection.empty() && env.DataReader().GetAllKey(obj->dataSection.c_str(), all.get(), true)) {
-    Buffer name = NewBuffer();
-    for (const char* e = all.get(); *e && e < all.get() + kValue; e += strlen(e) + 1) {
-      std::string entry(e), code, msg;
+  std::vector<std::string> lines;
+  if (!obj->dataSection.empty() && env.DataReader().GetLines(obj->dataSection.c_str(), &lines, true)) {
+    for (const std::string& entry : lines) {
+      std::string code, msg;
       size_t eq = entry.find('=');
       code = entry.substr(0, eq);
       if (eq != std::string::npos) msg = entry.substr(eq + 1);
-      Trim(code, " \t\"");
-      Trim(msg, " \t\"");
+      code = text::Trimmed(code, " \t\"");
+      msg = text::Trimmed(msg, " \t\"");
       if (code.empty()) continue;
       std::string display;
-      if (!msg.empty() && env.StringReader().GetString("MESSAGES", msg.c_str(), name.get(), true)) display = name.get();
+      if (!msg.empty()) env.StringReader().GetText("MESSAGES", msg.c_str(), &display, true);
       SendMessageA(hwnd(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(display.c_str()));
       codes_.push_back(code.substr(0, 15));
       SIZE sz = ui::MeasureText(font, display.c_str());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/command_record.h"
+#include "ui/gdi.h"
 #include "ui/window.h"
 #include "wizard/wizard_context.h"
 
@@ -166,7 +167,7 @@ class CMyBitmap : public ui::Window {
   std::string name_;
   bool transparent_ = false;
   COLORREF trans_ = 0xFFFFFF;
-  HBITMAP bitmap_ = nullptr;
+  ui::ScopedBitmap bitmap_;
 };
 
 // BUTTON objects and the modal buttons of dialogs: a system push button that posts its object's command.
@@ -281,4 +282,4 @@ class CAnimation : public ui::Window {
 };
 
 // Loads a bitmap by name from the resource module (when given and it holds it), else from the program.
-HBITMAP LoadSkinBitmap(HINSTANCE resources, const char* name);
+ui::ScopedBitmap LoadSkinBitmap(HINSTANCE resources, const char* name);

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/scoped_handle.h"
 #include "core/bounded.h"
+#include "core/command_text.h"
+#include "core/text.h"
 #include "env/environment.h"
 #include "log/log.h"
 #include "profile/profile.h"
@@ -15,20 +18,6 @@ namespace {
 
 constexpr UINT kMainFrame = 128;
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Trim(const std::string& s, const char* set) {
-  size_t b = s.find_first_not_of(set);
-  if (b == std::string::npos) return std::string();
-  size_t e = s.find_last_not_of(set);
-  return s.substr(b, e - b + 1);
-}
-
-using Buffer = std::unique_ptr<char[]>;
-Buffer NewBuffer() { return Buffer(new char[CProfileReader::kValueSize]()); }
 
 }  // namespace
 
@@ -42,7 +31,7 @@ void CWizard::SetPageFactory(int type, PageFactory factory) {
 }
 
 int CWizard::PageType(const char* sectionName) {
-  std::string upper = Upper(sectionName ? sectionName : "");
+  std::string upper = text::Upper(sectionName ? sectionName : "");
   for (int i = 0; i < kPageTypes; ++i)
     if (upper.find(kPageMarkers[i]) != std::string::npos) return i;
   return -1;
@@ -84,8 +73,8 @@ int CWizard::Create(const char* programName) {
     return 0;
   }
   context_.SetMainWindow(hwnd());
-  Buffer b = NewBuffer();
-  if (Config().GetString("DLG_COMMON", "CANCEL_TYPE", b.get(), true)) bounded::Copy(cancelType_, b.get());
+  std::string cancelType;
+  if (Config().GetText("DLG_COMMON", "CANCEL_TYPE", &cancelType, true)) bounded::Copy(cancelType_, cancelType.c_str());
   commands_.Prepare();
   env_.SetLanguageListener(this);
   return 2;
@@ -101,9 +90,9 @@ bool CWizard::InitDialogs(const char* startSection, HWND progress) {
   progress_ = progress;
   RunStartCommand();
   if (env_.Options().precreateDlg) {
-    Buffer b = NewBuffer();
-    if (Config().GetString(startSection_, "DIALOGS", b.get(), true) && b[0])
-      AddDialogs(b.get(), progress);
+    std::string list;
+    if (Config().GetText(startSection_, "DIALOGS", &list, true) && !list.empty())
+      AddDialogs(list.c_str(), progress);
     else
       env_.Log().Write("[%s] Get Dialogs fail !", startSection_);
   }
@@ -121,17 +110,16 @@ bool CWizard::AddDialogs(const char* listSection, HWND progress) {
     env_.Log().Write("Invalid Dialogs section!!! [%s]", listSection);
     return false;
   }
-  Buffer all = NewBuffer();
-  if (!Config().GetAllKey(best, all.get(), true)) {
+  std::vector<std::string> lines;
+  if (!Config().GetLines(best, &lines, true)) {
     env_.Log().Write("Add Dialogs Fail");
     return false;
   }
   std::vector<std::string> names;
-  for (const char* e = all.get(); *e && e < all.get() + CProfileReader::kValueSize; e += strlen(e) + 1) {
-    std::string entry(e);
+  for (std::string& entry : lines) {
     size_t eq = entry.find('=');
     if (eq != std::string::npos) entry.resize(eq);
-    entry = Trim(entry, " \t\"");
+    entry = text::Trimmed(entry, " \t\"");
     if (!entry.empty()) names.push_back(entry);
   }
   Progress(60, names.size());
@@ -262,15 +250,8 @@ bool CWizard::ShowDialog(int index, const char* parameter) {
 }
 
 void CWizard::OpenDlg(const char* text) {
-  std::string t = text ? text : "";
   std::string name, param;
-  size_t dash = t.find('-');
-  if (dash != std::string::npos) {
-    name = Trim(t.substr(0, dash), " \t\"");
-    param = Trim(t.substr(dash + 1), " \t");
-  } else {
-    name = Trim(t, " \t");
-  }
+  command_text::SplitPageText(text, &name, &param);
   int index = FindDialog(name.c_str());
   if (index < 0) return;
   ShowDialog(index, param.c_str());
@@ -284,32 +265,32 @@ int CWizard::PostCommand(const char* type, const char* p1, const char* p2, const
 }
 
 void CWizard::RunStartCommand() {
-  Buffer b = NewBuffer();
-  if (Config().GetString(startSection_, "START_CMD", b.get(), true) && b[0]) PostCommand("CT_COMMAND", b.get());
+  std::string section;
+  if (Config().GetText(startSection_, "START_CMD", &section, true) && !section.empty())
+    PostCommand("CT_COMMAND", section.c_str());
 }
 
 void CWizard::RunSectionCommand(const char* key, const char* inst, const char* uninst, const char* reinst) {
-  Buffer b = NewBuffer();
-  if (Config().GetString(startSection_, key, b.get(), true) && b[0]) {
-    PostCommand("CT_COMMAND", b.get());
+  std::string section;
+  if (Config().GetText(startSection_, key, &section, true) && !section.empty()) {
+    PostCommand("CT_COMMAND", section.c_str());
     return;
   }
-  HKEY k;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, env_.InstallingKey(), 0, KEY_READ, &k) != ERROR_SUCCESS) return;
+  base::ScopedKey k;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, env_.InstallingKey(), 0, KEY_READ, k.receive()) != ERROR_SUCCESS) return;
   DWORD type = 0, value = 0, size = sizeof value;
-  LONG rc = RegQueryValueExA(k, "Setup_Type", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-  RegCloseKey(k);
+  LONG rc = RegQueryValueExA(k.get(), "Setup_Type", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
   if (rc != ERROR_SUCCESS || type != REG_DWORD) return;
-  const char* section = "";
+  const char* byType = "";
   if (value == 1) {
-    section = inst;
+    byType = inst;
   } else if (value == 2) {
     if (itemsRemain_ && itemsRemain_()) return;
-    section = uninst;
+    byType = uninst;
   } else if (value >= 3 && value <= 5) {
-    section = reinst;
+    byType = reinst;
   }
-  PostCommand("CT_COMMAND", section);
+  PostCommand("CT_COMMAND", byType);
 }
 
 void CWizard::RunInstallingCommand() {
@@ -349,15 +330,8 @@ void CWizard::Rebuild() {
 void CWizard::Start() {
   if (env_.Options().rightAlign)
     SetWindowLongA(hwnd(), GWL_EXSTYLE, GetWindowLongA(hwnd(), GWL_EXSTYLE) | WS_EX_LAYOUTRTL);
-  static const char* const kKeys[] = {"CMD_TYPE", "CMD_PARAM1", "CMD_PARAM2", "CMD_PARAM3"};
   std::unique_ptr<COMMAND_RECORD> r(new COMMAND_RECORD);
-  ClearCommand(r.get());
-  Buffer b = NewBuffer();
-  for (int i = 0; i < 4; ++i) {
-    b[0] = 0;
-    if (Config().GetString(startSection_, kKeys[i], b.get(), true))
-      bounded::Copy(r->Field(i), COMMAND_RECORD::kFieldSize, b.get());
-  }
+  ReadCommandRecord(Config(), startSection_, 3, r.get());
   if (!r->CMD_TYPE[0]) SetCommand(r.get(), "CT_OPEN_DLG");
   Execute(*r);
 }
