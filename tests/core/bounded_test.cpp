@@ -9,6 +9,12 @@
 
 namespace {
 
+// Index of the first byte at or after from that no longer holds the 0xcc fill (size when none).
+size_t FirstTouched(const std::vector<char>& buffer, size_t from) {
+  while (from < buffer.size() && buffer[from] == '\xCC') ++from;
+  return from;
+}
+
 enum class Op { kCopy, kCopyN3, kAppend, kFormat };
 
 size_t Call(Op op, char* dst, size_t size, const char* src) {
@@ -57,7 +63,7 @@ TEST(Bounded, EdgesOfTheBuffer) {
     std::copy(r.before.begin(), r.before.end(), buffer.begin());
     EXPECT_EQ(r.returned, Call(r.op, buffer.data(), r.size, r.src)) << r.name;
     EXPECT_EQ(r.after, std::string(buffer.data(), r.after.size())) << r.name;
-    for (size_t i = r.after.size(); i < buffer.size(); ++i) ASSERT_EQ('\xCC', buffer[i]) << r.name << " at " << i;
+    EXPECT_EQ(buffer.size(), FirstTouched(buffer, r.after.size())) << r.name << ": byte written behind the result";
   }
 }
 

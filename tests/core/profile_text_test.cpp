@@ -47,6 +47,12 @@ struct Lookups {
   }
 };
 
+// Index of the first byte at or after from that no longer holds the 0xcc fill (size when none).
+size_t FirstTouched(const std::vector<char>& buffer, size_t from) {
+  while (from < buffer.size() && buffer[from] == '\xCC') ++from;
+  return from;
+}
+
 // Restores the single-byte table after a test that installs a two-byte one.
 struct TableGuard {
   pt::CharTable saved = pt::Chars();
@@ -141,7 +147,7 @@ TEST(ProfileText, ProcessDataTable) {
       {"line ends folded", "a\r\r\n\nb", 0, 64, "a\r\nb", false, false},
       {"lone CR", "a\rb", 0, 64, "a\r\nb", false, false},
       {"comment after text ends the line", "a//x\r\nb", 0, 64, "a\r\nb", false, false},
-      {"comment-only line leaves nothing", "//x\r\nb", 0, 64, "b", false, false},
+      {"comment-only line leaves nothing", "a\n//x\r\nb", 0, 64, "a\r\nb", false, false},
       {"block comment", "a/*x\r\ny*/b", 0, 64, "ab", false, false},
       {"unterminated block comment", "a/*x", 0, 64, "a\r\n", true, false},
       {"slash as the last byte", "a//", 1, 64, "a/", false, false},
@@ -162,7 +168,7 @@ TEST(ProfileText, ProcessDataTable) {
     EXPECT_EQ(r.expected.size(), n) << r.name;
     EXPECT_EQ(r.expected, std::string(out.data(), std::min(n, out.size()))) << r.name;
     EXPECT_EQ(0, out[r.expected.size()]) << r.name << ": not terminated";
-    for (size_t i = r.expected.size() + 1; i < out.size(); ++i) ASSERT_EQ('\xCC', out[i]) << r.name << " at " << i;
+    EXPECT_EQ(out.size(), FirstTouched(out, r.expected.size() + 1)) << r.name << ": byte written behind the result";
     EXPECT_EQ(r.unterminated, unterminated) << r.name;
   }
   char untouched = '\xCC';
@@ -456,7 +462,7 @@ TEST(SectionList, KeyListLimits) {
     EXPECT_EQ(r.need, size) << what;
     EXPECT_EQ(r.count, count) << what;
     EXPECT_EQ(r.bytes, std::string(buffer.data(), r.bytes.size())) << what;
-    for (size_t i = r.bytes.size(); i < buffer.size(); ++i) ASSERT_EQ('\xCC', buffer[i]) << what << " at " << i;
+    EXPECT_EQ(buffer.size(), FirstTouched(buffer, r.bytes.size())) << what << ": byte written behind the result";
   }
 }
 

@@ -10,6 +10,12 @@ using namespace sysutil;
 
 namespace {
 
+// Index of the first byte at or after from that no longer holds the 0xcc fill (size when none).
+size_t FirstTouched(const std::vector<char>& buffer, size_t from) {
+  while (from < buffer.size() && buffer[from] == '\xCC') ++from;
+  return from;
+}
+
 TEST(GetToken, Table) {
   struct Row {
     const char* text;
@@ -246,7 +252,7 @@ TEST(Paths, Parent) {
     EXPECT_EQ(r.ok, ok) << what;
     size_t written = r.ok ? strlen(r.parent) + 1 : 0;
     if (r.ok && ok) EXPECT_STREQ(r.parent, out.data()) << what;
-    for (size_t i = written; i < out.size(); ++i) ASSERT_EQ('\xCC', out[i]) << what << " at " << i;
+    EXPECT_EQ(out.size(), FirstTouched(out, written)) << what << ": byte written behind the result";
   }
   char tiny[4];
   EXPECT_FALSE(ParentPath("Software\\A", tiny, sizeof tiny));
