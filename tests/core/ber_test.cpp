@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -144,9 +145,13 @@ TEST(BerDecode, EveryTruncationIsRejected) {
   }
 }
 
-// Tag-length-contents with a short-form length, for building messages by hand.
+// Tag-length-contents in the shortest length form, for building messages by hand.
 Bytes Tlv(uint8_t tag, const Bytes& contents) {
-  Bytes out = {tag, static_cast<uint8_t>(contents.size())};
+  Bytes out = {tag};
+  size_t n = contents.size();
+  if (n >= 0x100) out.insert(out.end(), {0x82, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)});
+  else if (n >= 0x80) out.insert(out.end(), {0x81, static_cast<uint8_t>(n)});
+  else out.push_back(static_cast<uint8_t>(n));
   out.insert(out.end(), contents.begin(), contents.end());
   return out;
 }
@@ -212,6 +217,119 @@ TEST(BerDecode, MalformedMessages) {
   ASSERT_EQ(ber::Status::kOk, ber::DecodeMessage(good.data(), good.size(), &m));
   EXPECT_EQ(1u, m.varBindCount);
   EXPECT_EQ(ber::kOctetString, m.varBinds[0].type);
+}
+
+TEST(BerRoundTrip, ValueLengthsAtTheEdgesOfTheLengthForms) {
+  struct Row {
+    size_t length;
+    Bytes header;  // tag and length as written
+  } rows[] = {
+      {127, {0x04, 0x7F}},
+      {128, {0x04, 0x81, 0x80}},
+      {255, {0x04, 0x81, 0xFF}},
+      {256, {0x04, 0x82, 0x01, 0x00}},
+  };
+  for (const Row& r : rows) {
+    std::string text(r.length, 'v');
+    text.back() = 'z';
+    ber::VarBindView b{};
+    b.oid = MakeOid("1.3.6.1.2.1.1.5.0");
+    b.type = ber::kOctetString;
+    b.value = {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+    uint8_t buf[1024];
+    size_t n = ber::EncodeMessage(ber::kGetResponse, ber::kVersion1, "public", 1, 0, 0, &b, 1, buf, sizeof buf);
+    ASSERT_GT(n, 0u) << r.length;
+    Bytes encoded(buf, buf + n);  // own allocation so ASan sees any read past the end
+    ber::Message m{};
+    ASSERT_EQ(ber::Status::kOk, ber::DecodeMessage(encoded.data(), encoded.size(), &m)) << r.length;
+    ASSERT_EQ(1u, m.varBindCount) << r.length;
+    EXPECT_EQ(text, std::string(reinterpret_cast<const char*>(m.varBinds[0].value.data), m.varBinds[0].value.size))
+        << r.length;
+    const uint8_t* value = m.varBinds[0].value.data;
+    EXPECT_EQ(r.header, Bytes(value - r.header.size(), value)) << r.length;
+  }
+}
+
+TEST(BerRoundTrip, RequestIdsAtTheByteEdges) {
+  struct Row {
+    int32_t id;
+    Bytes contents;  // minimal two's complement
+  } rows[] = {
+      {127, {0x7F}},
+      {128, {0x00, 0x80}},
+      {-128, {0x80}},
+      {-129, {0xFF, 0x7F}},
+      {-32768, {0x80, 0x00}},
+      {-32769, {0xFF, 0x7F, 0xFF}},
+      {INT32_MIN, {0x80, 0x00, 0x00, 0x00}},
+      {INT32_MAX, {0x7F, 0xFF, 0xFF, 0xFF}},
+  };
+  for (const Row& r : rows) {
+    uint8_t buf[64];
+    size_t n = ber::EncodeRequest(ber::kGetRequest, ber::kVersion1, "p", r.id, nullptr, 0, buf, sizeof buf);
+    // 30 len | 02 01 00 | 04 01 'p' | A0 len | 02 len id...
+    ASSERT_GT(n, 12u) << r.id;
+    EXPECT_EQ(0x02, buf[10]) << r.id;
+    EXPECT_EQ(r.contents, Bytes(buf + 12, buf + 12 + buf[11])) << r.id;
+    ber::Message m{};
+    ASSERT_EQ(ber::Status::kOk, ber::DecodeMessage(buf, n, &m)) << r.id;
+    EXPECT_EQ(r.id, m.requestId) << r.id;
+  }
+  // Agents that send the id as unsigned 32-bit: the largest still decodes, one more does not.
+  const Bytes tail = {0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x30, 0x00};
+  Bytes largest = Msg(Cat({{0x02, 0x05, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}, tail}));
+  ber::Message m{};
+  ASSERT_EQ(ber::Status::kOk, ber::DecodeMessage(largest.data(), largest.size(), &m));
+  EXPECT_EQ(0xFFFFFFFFu, static_cast<uint32_t>(m.requestId));
+  Bytes over = Msg(Cat({{0x02, 0x05, 0x01, 0x00, 0x00, 0x00, 0x00}, tail}));
+  EXPECT_EQ(ber::Status::kBadValue, ber::DecodeMessage(over.data(), over.size(), &m));
+}
+
+TEST(BerRoundTrip, OidArcsAtTheEdges) {
+  struct Row {
+    const char* text;
+    Bytes contents;  // as written
+  } rows[] = {
+      {"1.3.127", {0x2B, 0x7F}},
+      {"1.3.128", {0x2B, 0x81, 0x00}},
+      {"1.3.16383", {0x2B, 0xFF, 0x7F}},
+      {"1.3.16384", {0x2B, 0x81, 0x80, 0x00}},  // a 0x80 byte in the middle of an arc
+      {"1.0", {0x28}},  // the first byte's edges between the first arcs 0, 1 and 2
+      {"2.0", {0x50}},
+      {"2.47", {0x7F}},
+      {"2.48", {0x81, 0x00}},
+  };
+  for (const Row& r : rows) {
+    ber::Oid oid = MakeOid(r.text);
+    uint8_t buf[128];
+    size_t n = ber::EncodeRequest(ber::kGetRequest, ber::kVersion1, "p", 1, &oid, 1, buf, sizeof buf);
+    ASSERT_GT(n, 0u) << r.text;
+    Bytes encoded(buf, buf + n);
+    Bytes tlv = Tlv(ber::kObjectId, r.contents);
+    EXPECT_NE(encoded.end(), std::search(encoded.begin(), encoded.end(), tlv.begin(), tlv.end())) << r.text;
+    ber::Message m{};
+    ASSERT_EQ(ber::Status::kOk, ber::DecodeMessage(encoded.data(), encoded.size(), &m)) << r.text;
+    EXPECT_EQ(r.text, Text(m.varBinds[0].oid)) << r.text;
+  }
+  // 128 arcs decode (and round trip); 129 do not fit.
+  for (size_t arcs : {size_t{128}, size_t{129}}) {
+    Bytes contents(arcs - 1, 0x01);
+    contents[0] = 0x2B;
+    Bytes bytes = Msg(Cat({kHead, List(Cat({Tlv(ber::kObjectId, contents), {0x05, 0x00}}))}));
+    ber::Message m{};
+    ber::Status status = ber::DecodeMessage(bytes.data(), bytes.size(), &m);
+    if (arcs > ber::kMaxOidArcs) {
+      EXPECT_EQ(ber::Status::kTooMany, status) << arcs;
+      continue;
+    }
+    ASSERT_EQ(ber::Status::kOk, status) << arcs;
+    EXPECT_EQ(arcs, m.varBinds[0].oid.count);
+    uint8_t buf[512];
+    size_t n = ber::EncodeRequest(ber::kGetRequest, ber::kVersion1, "p", 1, &m.varBinds[0].oid, 1, buf, sizeof buf);
+    ASSERT_GT(n, 0u) << arcs;
+    Bytes tlv = Tlv(ber::kObjectId, contents);
+    EXPECT_NE(buf + n, std::search(buf, buf + n, tlv.begin(), tlv.end())) << arcs;
+  }
 }
 
 TEST(BerDecode, TooManyBindingsAreRejected) {

@@ -49,6 +49,8 @@ TEST(OsDefine, ChoosesTheMostSpecificKeyPresent) {
        "W7PRO"},
       {"64-bit dc: DOM before SER", Version(2, 6, 1, 2, true),
        {{"0X00020601.64.SER", "SER"}, {"0X00020601.64.DOM", "DOM"}}, "DOM"},
+      {"64-bit dc: SER before the bare key", Version(2, 6, 1, 2, true),
+       {{"0X00020601.64.SER", "SER"}, {"0X00020601", "W7"}}, "SER"},
       {"64-bit server", Version(2, 6, 1, 3, true), {{"0X00020601.64.SER", "SER"}, {"0X00020601.64.PRO", "PRO"}},
        "SER"},
       {"64-bit falls to platform key", Version(2, 6, 1, 1, true), {{"0X00020601", "W7"}}, "W7"},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -33,14 +34,24 @@ std::string Parse(const std::string& text) {
 
 struct Lookups {
   std::map<std::string, std::string> values;
+  // Calls answered before every name counts as undefined: an expansion that never ends still returns.
+  size_t limit = 100000;
+  size_t calls = 0;
   static bool Find(void* ctx, const char* name, char* value, size_t size) {
     auto* self = static_cast<Lookups*>(ctx);
+    if (++self->calls > self->limit) return false;
     auto it = self->values.find(name);
     if (it == self->values.end()) return false;
     snprintf(value, size, "%s", it->second.c_str());
     return true;
   }
 };
+
+// Index of the first byte at or after from that no longer holds the 0xcc fill (size when none).
+size_t FirstTouched(const std::vector<char>& buffer, size_t from) {
+  while (from < buffer.size() && buffer[from] == '\xCC') ++from;
+  return from;
+}
 
 // Restores the single-byte table after a test that installs a two-byte one.
 struct TableGuard {
@@ -123,6 +134,48 @@ TEST(ProfileText, ReadOneLine) {
   EXPECT_EQ(pt::kNoMoreItems, pt::ReadOneLine("abc", out, &size));
 }
 
+TEST(ProfileText, ProcessDataTable) {
+  struct Row {
+    const char* name;
+    std::string raw;
+    size_t dropped;        // bytes at the end of raw not handed over (still readable behind the data)
+    size_t outSize;
+    std::string expected;  // bytes written before the terminator
+    bool unterminated;
+    bool twoByte;
+  } rows[] = {
+      {"line ends folded", "a\r\r\n\nb", 0, 64, "a\r\nb", false, false},
+      {"lone CR", "a\rb", 0, 64, "a\r\nb", false, false},
+      {"comment after text ends the line", "a//x\r\nb", 0, 64, "a\r\nb", false, false},
+      {"comment-only line leaves nothing", "a\n//x\r\nb", 0, 64, "a\r\nb", false, false},
+      {"block comment", "a/*x\r\ny*/b", 0, 64, "ab", false, false},
+      {"unterminated block comment", "a/*x", 0, 64, "a\r\n", true, false},
+      {"slash as the last byte", "a//", 1, 64, "a/", false, false},
+      {"closing slash past the end", "x/*ab*/", 1, 64, "x\r\n", true, false},
+      {"exact fit", "abc", 0, 4, "abc", false, false},
+      {"one byte short", "abc", 0, 3, "ab", false, false},
+      {"size 1", "abc", 0, 1, "", false, false},
+      {"line end cut in two", "a\nb", 0, 3, "a\r", false, false},
+      {"lone lead byte at the end", "ab\x81X", 1, 64, "ab\x81", false, true},
+      {"lead byte before a line end", "a\x81\r\nb", 0, 64, "a\x81\r\nb", false, true},
+  };
+  for (const Row& r : rows) {
+    TableGuard guard;
+    if (r.twoByte) pt::SetCharTable(ShiftJisLikeTable());
+    std::vector<char> out(r.outSize + 8, '\xCC');
+    bool unterminated = !r.unterminated;
+    size_t n = pt::ProcessData(r.raw.data(), r.raw.size() - r.dropped, out.data(), r.outSize, &unterminated);
+    EXPECT_EQ(r.expected.size(), n) << r.name;
+    EXPECT_EQ(r.expected, std::string(out.data(), std::min(n, out.size()))) << r.name;
+    EXPECT_EQ(0, out[r.expected.size()]) << r.name << ": not terminated";
+    EXPECT_EQ(out.size(), FirstTouched(out, r.expected.size() + 1)) << r.name << ": byte written behind the result";
+    EXPECT_EQ(r.unterminated, unterminated) << r.name;
+  }
+  char untouched = '\xCC';
+  EXPECT_EQ(0u, pt::ProcessData("abc", 3, &untouched, 0));
+  EXPECT_EQ('\xCC', untouched);
+}
+
 TEST(ProfileText, HeadersAndSplit) {
   EXPECT_TRUE(pt::IsSection("[A]"));
   EXPECT_TRUE(pt::IsSection("[]"));
@@ -159,7 +212,7 @@ TEST(ProfileText, StringToDword) {
 TEST(ProfileText, ConvertDefinedString) {
   Lookups defs;
   defs.values = {{"%A%", "x%B%y"}, {"%B%", "z"}, {"%SELF%", "a%SELF%"}, {"%E%", ""}, {"%BIG%", "0123456789"},
-                 {"%DOUBLE%", "%DOUBLE%%DOUBLE%"}};
+                 {"%DOUBLE%", "%DOUBLE%%DOUBLE%"}, {"%CA%", "%CB%"}, {"%CB%", "%CA%"}};
   struct Row {
     const char* text;
     bool escapes;
@@ -179,10 +232,12 @@ TEST(ProfileText, ConvertDefinedString) {
       {"%BIG%", false, 11, "0123456789", 0},
       {"%SELF%", false, 64, "%SELF%", 14},
       {"%DOUBLE%", false, 64, "%DOUBLE%", 14},
+      {"%CA%", false, 64, "%CA%", 14},  // a cycle that never grows ends at the expansion count
   };
   for (const Row& r : rows) {
     std::vector<char> buffer(r.size + 8, '\xCC');
     snprintf(buffer.data(), r.size, "%s", r.text);
+    defs.calls = 0;
     uint32_t status = pt::ConvertDefinedString(buffer.data(), r.size, r.escapes, &Lookups::Find, &defs);
     EXPECT_STREQ(r.expected, buffer.data()) << r.text;
     EXPECT_EQ(r.status, status) << r.text;
@@ -210,6 +265,8 @@ TEST(ProfileText, ExpandMessages) {
       {"@@HELLO@", 64, "@@HELLO@"},                // "@@" names nothing; one @ is left after it
       {"ab@LONG@", 32, "ab@LONG@"},                // would not fit: left as written
       {"@LONG@", 64, "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL"},
+      {"ab@LONG@", 43, "abLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL"},  // 42 characters and the terminator
+      {"ab@LONG@", 42, "ab@LONG@"},                                    // 42 characters in 42 bytes: not made
   };
   for (const Row& r : rows) {
     std::vector<char> buffer(r.size + 8, '\xCC');
@@ -263,6 +320,12 @@ TEST(ProfileText, TwoByteCharacters) {
   char text[32] = "\x81@@X@";  // the first @ is a trail byte
   pt::ExpandMessages(text, sizeof(text), &Lookups::Find, &msgs);
   EXPECT_STREQ("\x81@done", text);
+  // A text that ends in a lone lead byte: the byte stays a character of its own.
+  EXPECT_EQ("[S]K=ab\x81|", Parse("[S]\r\nK=ab\x81"));
+  EXPECT_TRUE(pt::EqualNoCase("AB\x81", "ab\x81"));
+  char lone[32] = "@X@\x81";
+  pt::ExpandMessages(lone, sizeof(lone), &Lookups::Find, &msgs);
+  EXPECT_STREQ("done\x81", lone);
   char esc[32] = "\x81\\n\\n";
   Lookups none;
   pt::ConvertDefinedString(esc, sizeof(esc), true, &Lookups::Find, &none);
@@ -336,6 +399,73 @@ TEST(SectionList, EditAndLookups) {
   EXPECT_EQ(0u, list.SectionCount());
 }
 
+TEST(SectionList, EndsFollowEveryEdit) {
+  // Each step: "+N" adds section N at the end, "+N>A" adds N after A, "-N" deletes N. The last step of
+  // every script adds a section at the end, which must land behind the sections still present.
+  struct Script {
+    std::vector<std::string> steps;
+    const char* expected;
+  } scripts[] = {
+      {{"+A", "+B", "-B", "+C"}, "[A][C]"},
+      {{"+A", "-A", "+B"}, "[B]"},
+      {{"+A", "+B", "-A", "+C"}, "[B][C]"},
+      {{"+A", "+B", "+C", "-B", "+D"}, "[A][C][D]"},
+      {{"+A", "+B", "+C", "-B", "-C", "+D"}, "[A][D]"},
+      {{"+A", "+B>A", "+C"}, "[A][B][C]"},
+      {{"+A", "+B", "+C>A", "-B", "+D"}, "[A][C][D]"},
+  };
+  for (const Script& script : scripts) {
+    CSectionList list;
+    std::string steps;
+    for (const std::string& step : script.steps) {
+      steps += step + " ";
+      size_t after = step.find('>');
+      std::string name = step.substr(1, after == std::string::npos ? std::string::npos : after - 1);
+      if (step[0] == '-') {
+        EXPECT_TRUE(list.DeleteSection(name.c_str())) << steps;
+      } else {
+        EXPECT_NE(nullptr, list.AddSection(name.c_str(), after == std::string::npos ? nullptr
+                                                                                    : step.c_str() + after + 1))
+            << steps;
+      }
+    }
+    EXPECT_EQ(script.expected, Dump(list)) << steps;
+    EXPECT_EQ(strlen(script.expected) / 3, list.SectionCount()) << steps;
+  }
+}
+
+TEST(SectionList, KeyListLimits) {
+  CSectionList list;
+  for (const char* line : {"K=1", "M=2", "K=3", "L=4"}) list.AddLine(list.AddSection("A"), line);
+  list.AddSection("E");
+  struct Row {
+    const char* section;
+    size_t size;
+    uint32_t status;
+    size_t need;         // *size afterwards
+    int count;           // -1: untouched
+    std::string bytes;   // the buffer's first bytes afterwards; the rest keeps its 0xcc
+  } rows[] = {
+      {"A", 9, 0, 9, 4, std::string("K\0M\0K\0L\0\0", 9)},  // exact fit
+      {"A", 8, 14, 9, 4, std::string(8, '\0')},              // one byte short: cleared
+      {"E", 2, 0, 1, 0, std::string(2, '\0')},               // empty section: two terminators
+      {"E", 1, 0, 1, 0, std::string(1, '\0')},
+      {"E", 0, 14, 1, 0, ""},
+      {"Z", 9, 13, 9, -1, ""},
+  };
+  for (const Row& r : rows) {
+    std::string what = std::string(r.section) + " into " + std::to_string(r.size);
+    std::vector<char> buffer(32, '\xCC');
+    size_t size = r.size;
+    int count = -1;
+    EXPECT_EQ(r.status, list.GetAllKey(r.section, buffer.data(), &size, &count)) << what;
+    EXPECT_EQ(r.need, size) << what;
+    EXPECT_EQ(r.count, count) << what;
+    EXPECT_EQ(r.bytes, std::string(buffer.data(), r.bytes.size())) << what;
+    EXPECT_EQ(buffer.size(), FirstTouched(buffer, r.bytes.size())) << what << ": byte written behind the result";
+  }
+}
+
 TEST(SectionList, LongTextsStayInTheirFields) {
   CSectionList list;
   std::string longText(20000, 'v');
@@ -353,10 +483,16 @@ TEST(SectionList, CutSectionNamesFindThemselves) {
   struct Case {
     bool twoByte;
     std::string header;
+    std::string name;  // the cut name
   } cases[] = {
-      {false, "[" + std::string(250, 'a') + "     \"" + std::string(20, 'b') + "]"},
-      {false, "[" + std::string(254, 'a') + "\"\"\"" + std::string(10, 'c') + "]"},
-      {true, "[" + std::string(254, 'a') + "\x81" "b" + std::string(10, 'c') + "]"},
+      {false, "[" + std::string(250, 'a') + "     \"" + std::string(20, 'b') + "]", std::string(250, 'a')},
+      {false, "[" + std::string(254, 'a') + "\"\"\"" + std::string(10, 'c') + "]", std::string(254, 'a')},
+      {true, "[" + std::string(254, 'a') + "\x81" "b" + std::string(10, 'c') + "]", std::string(254, 'a')},
+      // 256 characters: one over, the cut at 255 leaves a blank or half a two-byte character.
+      {false, "[" + std::string(254, 'a') + " b]", std::string(254, 'a')},
+      {true, "[" + std::string(254, 'a') + "\x81" "b]", std::string(254, 'a')},
+      // The two-byte character ends at the 255th byte: kept whole.
+      {true, "[" + std::string(253, 'a') + "\x81" "b" + std::string(10, 'c') + "]", std::string(253, 'a') + "\x81" "b"},
   };
   for (const Case& c : cases) {
     TableGuard guard;
@@ -367,6 +503,7 @@ TEST(SectionList, CutSectionNamesFindThemselves) {
     SECTION_LIST* s = list.Head();
     ASSERT_NE(nullptr, s) << c.header;
     EXPECT_LE(strlen(s->name), 255u);
+    EXPECT_EQ(c.name, s->name) << c.header;
     EXPECT_EQ(s, list.FindSection(s->name)) << s->name;
     char value[16] = {};
     EXPECT_TRUE(list.GetValue(s->name, "KEY", value, sizeof value)) << s->name;

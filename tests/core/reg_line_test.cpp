@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -50,6 +51,10 @@ TEST(RegLine, MalformedLinesAre13) {
       "\"Spaced\" = dword :1",
       "",
       "garbage \x01\xff",
+      "\"Prefix\" = dw:1",   // a prefix of a type name is no type
+      "\"Prefix\" = he:",
+      "\"NoType\" = :1",
+      "\"Longer\" = dwords:1",
   };
   for (const char* line : rows) {
     REG_LINE out;
@@ -104,6 +109,9 @@ TEST(RegSection, Roots) {
       {"Software\\Corvane", REG_ROOT_LOCAL_MACHINE, "Software\\Corvane"},
       {"HKEY_LOCAL_MACHINEX\\Software", REG_ROOT_LOCAL_MACHINE, "HKEY_LOCAL_MACHINEX\\Software"},
       {"HKEY_CURRENT_USER", REG_ROOT_CURRENT_USER, ""},
+      {"HKEY_USER\\x", REG_ROOT_LOCAL_MACHINE, "HKEY_USER\\x"},  // a prefix of a root name is no root
+      {"HKEY_\\x", REG_ROOT_LOCAL_MACHINE, "HKEY_\\x"},
+      {"\\x", REG_ROOT_LOCAL_MACHINE, "\\x"},
   };
   for (const Row& r : rows) {
     const char* path = nullptr;
@@ -114,6 +122,39 @@ TEST(RegSection, Roots) {
   EXPECT_STREQ("HKEY_USERS", RegRootName(REG_ROOT_USERS));
   EXPECT_EQ(nullptr, RegRootName(REG_ROOT_NONE));
   EXPECT_EQ(nullptr, RegRootName(99));
+}
+
+TEST(RegSection, EveryRootIndexAndPastTheEnd) {
+  struct Row {
+    int root;
+    const char* name;
+  } rows[] = {
+      {INT_MIN, nullptr},
+      {-1, nullptr},
+      {REG_ROOT_CLASSES_ROOT, "HKEY_CLASSES_ROOT"},
+      {REG_ROOT_CURRENT_USER, "HKEY_CURRENT_USER"},
+      {REG_ROOT_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},
+      {REG_ROOT_USERS, "HKEY_USERS"},
+      {REG_ROOT_PERFORMANCE_DATA, "HKEY_PERFORMANCE_DATA"},
+      {REG_ROOT_CURRENT_CONFIG, "HKEY_CURRENT_CONFIG"},
+      {REG_ROOT_DYN_DATA, "HKEY_DYN_DATA"},
+      {REG_ROOT_DYN_DATA + 1, nullptr},
+      {REG_ROOT_DYN_DATA + 2, nullptr},
+      {INT_MAX, nullptr},
+  };
+  for (const Row& r : rows) {
+    const char* name = RegRootName(r.root);
+    if (!r.name) {
+      EXPECT_EQ(nullptr, name) << r.root;
+      continue;
+    }
+    EXPECT_STREQ(r.name, name) << r.root;
+    // Each name chooses its own root again, as the file's section names do.
+    std::string section = std::string(r.name) + "\\Key";
+    const char* path = nullptr;
+    EXPECT_EQ(r.root, SplitRegSection(section.c_str(), &path)) << r.name;
+    EXPECT_STREQ("Key", path) << r.name;
+  }
 }
 
 }  // namespace

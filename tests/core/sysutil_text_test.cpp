@@ -10,6 +10,12 @@ using namespace sysutil;
 
 namespace {
 
+// Index of the first byte at or after from that no longer holds the 0xcc fill (size when none).
+size_t FirstTouched(const std::vector<char>& buffer, size_t from) {
+  while (from < buffer.size() && buffer[from] == '\xCC') ++from;
+  return from;
+}
+
 TEST(GetToken, Table) {
   struct Row {
     const char* text;
@@ -109,31 +115,51 @@ struct FakePort {
   bool readable;
   const char* id;
   std::string asked;
+  bool fillsEveryByte = false;  // writes size bytes: the id at the very end, no terminator
+  size_t size = 0;              // the buffer size it was given
 };
 
 bool ReadFake(const char* source, char* out, size_t size, void* context) {
   FakePort* port = static_cast<FakePort*>(context);
   port->asked = source ? source : "";
+  port->size = size;
   if (!port->readable) return false;
+  if (port->fillsEveryByte) {
+    size_t len = strlen(port->id);
+    memset(out, 'x', size - len);
+    memcpy(out + size - len, port->id, len);
+    return true;
+  }
   strncpy(out, port->id, size - 1);
   return true;
 }
 
 TEST(DeviceId, ProbeResults) {
+  // The longest id that fits the 16384-byte buffer, with the model in its last characters.
+  const std::string longest = "MFG:CORVANE;" + std::string(16383 - 12 - 11, 'x') + "MDL:CV-1200";
+  ASSERT_EQ(16383u, longest.size());
   struct Row {
     bool readable;
     const char* id;
     int result;
+    bool fillsEveryByte;
   } rows[] = {
-      {false, "", DEVICE_ID_NONE},
-      {true, "", DEVICE_ID_NONE},
-      {true, "MFG:CORVANE;MDL:CV-1200;", DEVICE_ID_MATCH},
-      {true, "MFG:OTHER;MDL:X;", DEVICE_ID_MISMATCH},
+      {false, "", DEVICE_ID_NONE, false},
+      {true, "", DEVICE_ID_NONE, false},
+      {true, "MFG:CORVANE;MDL:CV-1200;", DEVICE_ID_MATCH, false},
+      {true, "MFG:OTHER;MDL:X;", DEVICE_ID_MISMATCH, false},
+      {true, longest.c_str(), DEVICE_ID_MATCH, false},
+      // Every byte written: the last one gives way to the terminator, and with it the model's last character.
+      {true, "MFG:CORVANE;MDL:CV-1200", DEVICE_ID_MISMATCH, true},
+      {true, "MFG:CORVANE;MDL:CV-1200;", DEVICE_ID_MATCH, true},
   };
   for (const Row& r : rows) {
     FakePort port{r.readable, r.id, ""};
-    EXPECT_EQ(r.result, ProbeDeviceId("USB001", ReadFake, &port, "Corvane", "CV-1200", "")) << r.id;
+    port.fillsEveryByte = r.fillsEveryByte;
+    std::string what = std::string(r.id).substr(0, 40) + (r.fillsEveryByte ? " (every byte)" : "");
+    EXPECT_EQ(r.result, ProbeDeviceId("USB001", ReadFake, &port, "Corvane", "CV-1200", "")) << what;
     EXPECT_EQ("USB001", port.asked);
+    EXPECT_EQ(16384u, port.size) << what;
   }
   EXPECT_EQ(DEVICE_ID_NONE, ProbeDeviceId("USB001", nullptr, nullptr, "a", "b", "c"));
 }
@@ -205,6 +231,7 @@ TEST(Paths, Parent) {
     const char* path;
     bool ok;
     const char* parent;
+    size_t size = 64;  // of the output buffer
   } rows[] = {
       {"Software\\A\\B\\C", true, "Software\\A\\B"},
       {"Software\\A", true, "Software"},
@@ -214,11 +241,18 @@ TEST(Paths, Parent) {
       {"C:\\a", true, "C:"},
       {"\\a", false, ""},
       {"", false, ""},
+      {"Software\\A", false, "", 8},       // the parent's length: no room for the terminator
+      {"Software\\A", true, "Software", 9},  // one more
+      {"Software\\\\A", true, "Software", 9},
   };
   for (const Row& r : rows) {
-    char out[64] = "";
-    EXPECT_EQ(r.ok, ParentPath(r.path, out, sizeof out)) << r.path;
-    if (r.ok) EXPECT_STREQ(r.parent, out) << r.path;
+    std::vector<char> out(r.size + 8, '\xCC');
+    std::string what = std::string(r.path) + " into " + std::to_string(r.size);
+    bool ok = ParentPath(r.path, out.data(), r.size);
+    EXPECT_EQ(r.ok, ok) << what;
+    size_t written = r.ok ? strlen(r.parent) + 1 : 0;
+    if (r.ok && ok) EXPECT_STREQ(r.parent, out.data()) << what;
+    EXPECT_EQ(out.size(), FirstTouched(out, written)) << what << ": byte written behind the result";
   }
   char tiny[4];
   EXPECT_FALSE(ParentPath("Software\\A", tiny, sizeof tiny));
@@ -238,6 +272,9 @@ TEST(Paths, JoinAndDriveRoot) {
   ASSERT_TRUE(DriveRootOf("\\\\server\\share", out, sizeof out));
   EXPECT_STREQ("\\", out);
   EXPECT_FALSE(DriveRootOf("setup.exe", out, sizeof out));
+  EXPECT_FALSE(DriveRootOf("C:\\x", out, 3));  // the root C:\ and its terminator need 4 bytes
+  ASSERT_TRUE(DriveRootOf("C:\\x", out, 4));
+  EXPECT_STREQ("C:\\", out);
 }
 
 }  // namespace
