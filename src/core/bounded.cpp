@@ -30,7 +30,11 @@ size_t Append(char* dst, size_t size, const char* src) {
 
 size_t FormatV(char* dst, size_t size, const char* fmt, va_list ap) {
   if (!dst || size == 0) return 0;
-  int n = vsnprintf(dst, size, fmt ? fmt : "", ap);
+  if (!fmt) {
+    dst[0] = 0;
+    return 0;
+  }
+  int n = vsnprintf(dst, size, fmt, ap);
   dst[size - 1] = 0;
   if (n < 0) {
     dst[0] = 0;

@@ -14,7 +14,7 @@ size_t CopyN(char* dst, size_t size, const char* src, size_t n);
 size_t Append(char* dst, size_t size, const char* src);
 // printf into dst[size]; returns the length written (cut output is still terminated).
 size_t Format(char* dst, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-size_t FormatV(char* dst, size_t size, const char* fmt, va_list ap);
+size_t FormatV(char* dst, size_t size, const char* fmt, va_list ap) __attribute__((format(printf, 3, 0)));
 // True when src (length strlen) fits in a buffer of size bytes with its terminator.
 bool Fits(const char* src, size_t size);
 

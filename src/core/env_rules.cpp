@@ -118,6 +118,23 @@ bool FindOsDefine(const OsVersion& v, DefineLookup lookup, void* ctx, LogLine lo
   return false;
 }
 
+int FillFilePattern(const char* pattern, const char* value, char* out, size_t size) {
+  if (!out || size == 0) return 0;
+  out[0] = 0;
+  if (!pattern) return 0;
+  int markers = 0;
+  for (const char* p = pattern; (p = strstr(p, "%s")) != nullptr; p += 2) ++markers;
+  const char* first = strstr(pattern, "%s");
+  if (!first) {
+    bounded::Copy(out, size, pattern);
+    return 0;
+  }
+  bounded::CopyN(out, size, pattern, static_cast<size_t>(first - pattern));
+  bounded::Append(out, size, value ? value : "");
+  bounded::Append(out, size, first + 2);
+  return markers;
+}
+
 int ReplaceAll(char* text, size_t size, const char* token, const char* value) {
   if (!text || size == 0 || !token || !*token) return 0;
   if (!value) value = "";

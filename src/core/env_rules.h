@@ -30,6 +30,12 @@ using LogLine = void (*)(void* context, const char* line);
 bool FindOsDefine(const OsVersion& v, DefineLookup lookup, void* context, LogLine log, void* logContext,
                   char* out, size_t size);
 
+// A file-name pattern of the CD (such as STRING_FILE_FORMAT ".\data\String\Lang_%s.str") filled with value
+// into out[size]: the first "%s" is replaced by value; every other character, '%' included, is kept as it
+// stands (the pattern is never a printf format). Cut at the buffer, always terminated. Returns the number
+// of "%s" markers in the pattern (0 when value was not placed).
+int FillFilePattern(const char* pattern, const char* value, char* out, size_t size);
+
 // Replaces every occurrence of token (case-sensitive) in text[size] by value. The result is cut at the
 // buffer (and always terminated). Returns the number of replacements.
 int ReplaceAll(char* text, size_t size, const char* token, const char* value);

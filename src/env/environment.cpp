@@ -175,7 +175,9 @@ bool CEnvironment::OpenProfiles() {
   if (!DataString("INSTALLER_FILE_INFO", "STRING_FILE_FORMAT", m_stringFormat, sizeof m_stringFormat))
     bounded::Copy(m_stringFormat, ".\\data\\String\\Lang_%s.str");
   char relative[kPath];
-  bounded::Format(relative, sizeof relative, m_stringFormat, "EN");
+  if (env_rules::FillFilePattern(m_stringFormat, "EN", relative, sizeof relative) > 1)
+    m_log.Write("[INSTALLER_FILE_INFO] STRING_FILE_FORMAT (%s) of %s: only the first %%s takes the language",
+                m_stringFormat, m_dataFile);
   ResolvePath(relative, true, m_stringFile, sizeof m_stringFile);
   if (!m_stringFile[0] || !m_string.Open(m_stringFile, m_dataFile, m_stringFile, true)) return false;
   bounded::Copy(m_stringFileName, BaseName(m_stringFile));
@@ -342,12 +344,12 @@ void CEnvironment::ApplyLanguage(WORD langId) {
 bool CEnvironment::LoadLanguageFiles() {
   char relative[kPath];
   char path[kPath];
-  bounded::Format(relative, sizeof relative, m_stringFormat, m_langAbbr);
+  env_rules::FillFilePattern(m_stringFormat, m_langAbbr, relative, sizeof relative);
   ResolvePath(relative, true, path, sizeof path);
   if (!path[0]) {
     char english[kPath];
     LookupLanguageText("LANGUAGE_ABBR", kEnglish, english, sizeof english);
-    bounded::Format(relative, sizeof relative, m_stringFormat, english);
+    env_rules::FillFilePattern(m_stringFormat, english, relative, sizeof relative);
     ResolvePath(relative, true, path, sizeof path);
   }
   if (path[0]) {

@@ -9,9 +9,9 @@ void MergeInstallHistory(const char* from, const char* to) {
   if (!from || !to || !from[0] || !to[0]) return;
   struct Kind {
     const char* count;
-    const char* entry;
-  } kinds[] = {{"NumOfValues", "Value%lu"}, {"NumOfKeys", "Key%lu"},         {"NumOfFiles", "File%lu"},
-               {"NumOfDirs", "Dir%lu"},     {"NumOfDestDirs", "DestDir%lu"}, {"NumOfShortcuts", "Shortcut%lu"}};
+    const char* entry;  // entry i is named entry followed by i
+  } kinds[] = {{"NumOfValues", "Value"}, {"NumOfKeys", "Key"},         {"NumOfFiles", "File"},
+               {"NumOfDirs", "Dir"},     {"NumOfDestDirs", "DestDir"}, {"NumOfShortcuts", "Shortcut"}};
   bool any = false;
   char text[4096];
   for (const Kind& k : kinds) {
@@ -20,11 +20,11 @@ void MergeInstallHistory(const char* from, const char* to) {
     any = true;
     for (DWORD i = 0; i < count; ++i) {
       char name[32];
-      bounded::Format(name, sizeof name, k.entry, static_cast<unsigned long>(i));
+      bounded::Format(name, sizeof name, "%s%lu", k.entry, static_cast<unsigned long>(i));
       if (CRegistry::GetValue(from, name, text, HKEY_LOCAL_MACHINE, sizeof text) != 0) continue;
       DWORD next = 0;
       if (CRegistry::GetValue(to, k.count, &next, HKEY_LOCAL_MACHINE) != 0) next = 0;
-      bounded::Format(name, sizeof name, k.entry, static_cast<unsigned long>(next));
+      bounded::Format(name, sizeof name, "%s%lu", k.entry, static_cast<unsigned long>(next));
       if (CRegistry::SetValue(to, name, text, HKEY_LOCAL_MACHINE) != 0) continue;
       CRegistry::SetValue(to, k.count, next + 1, HKEY_LOCAL_MACHINE);
     }

@@ -279,12 +279,12 @@ bool LaunchSuppliesModule(const Buffers& b) {
   if (n == 0 || n >= sizeof self) return false;
   char drive[_MAX_DRIVE], dir[_MAX_DIR], name[_MAX_FNAME], ext[_MAX_EXT];
   _splitpath(self, drive, dir, name, ext);
-  const char* pattern = IsWindows98() ? "%s%sIQlm98_%s.dll" : "%s%sIQlmSupp_%s.dll";
+  const char* prefix = IsWindows98() ? "IQlm98_" : "IQlmSupp_";
   char path[MAX_PATH];
-  bounded::Format(path, sizeof path, pattern, drive, dir, b.language);
+  bounded::Format(path, sizeof path, "%s%s%s%s.dll", drive, dir, prefix, b.language);
   base::ScopedModule module(LoadLibraryA(path));
   if (!module && _stricmp(b.language, "EN") != 0) {
-    bounded::Format(path, sizeof path, pattern, drive, dir, "EN");
+    bounded::Format(path, sizeof path, "%s%s%s%s.dll", drive, dir, prefix, "EN");
     module.reset(LoadLibraryA(path));
   }
   if (!module) return false;

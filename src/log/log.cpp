@@ -12,12 +12,15 @@ namespace {
 constexpr size_t kMessageSize = 4096;
 constexpr int kMaxLogNumber = 100000;  // bound on the search for a free name
 
-// Local time formatted with strftime; an empty text when the clock cannot be read.
-void FormatNow(char* out, size_t size, const char* format) {
+// The local date ("%A, %B %d, %Y") or time of day ("%H.%M.%S"); an empty text when the clock cannot be read.
+enum class Clock { kDate, kTime };
+void FormatNow(char* out, size_t size, Clock what) {
   out[0] = 0;
   time_t now = time(nullptr);
   struct tm* local = localtime(&now);
-  if (!local || strftime(out, size, format, local) == 0) out[0] = 0;
+  size_t n = 0;
+  if (local) n = what == Clock::kDate ? strftime(out, size, "%A, %B %d, %Y", local) : strftime(out, size, "%H.%M.%S", local);
+  if (n == 0) out[0] = 0;
 }
 
 }  // namespace
@@ -67,7 +70,7 @@ void CLog::WriteHeader(const char* programName) {
   const char* blank = "//                                                        //\r\n";
   char line[512];
   char date[128];
-  FormatNow(date, sizeof date, "%A, %B %d, %Y");
+  FormatNow(date, sizeof date, Clock::kDate);
   WriteRaw(slashes);
   WriteRaw(blank);
   bounded::Format(line, sizeof line, "// %-55s//\r\n", programName ? programName : kDefaultProgramName);
@@ -85,7 +88,7 @@ void CLog::WriteEntry(const char* text) {
   if (!file_) return;
   if (busy_.exchange(true)) return;  // another entry is being written: drop this one
   char stamp[32];
-  FormatNow(stamp, sizeof stamp, "%H.%M.%S");
+  FormatNow(stamp, sizeof stamp, Clock::kTime);
   static thread_local char entry[kMessageSize + 64];
   bounded::Format(entry, sizeof entry, "[%s]  %s\r\n", stamp, text);
   WriteRaw(entry);

@@ -1,5 +1,8 @@
 #include "modhost/module_table.h"
 
+#include <memory>
+#include <new>
+
 #include <cstring>
 
 #include "base/fault_guard.h"
@@ -19,26 +22,26 @@ struct KeySpec {
   KeyKind kind;
   CModuleTable::Module module;  // for kModuleKey
   const char* defaultPath;      // null: "%s\Data" of the setup folder
-  const char* failure;          // load-failure line (a "%s" takes the path); null: none
+  const char* name;             // the module's name in its load-failure line; null: none
 };
 
 // Module keys in the order they are read and loaded.
 const KeySpec kKeys[] = {
-    {"INSTALLER_DLL", kModuleKey, CModuleTable::kInstaller, ".\\data\\Cvrun.dll", "Load installer DLL fail (%s)"},
-    {"UTILITY_DLL", kModuleKey, CModuleTable::kUtility, ".\\data\\Cvutil.dll", "Load Utility DLL fail (%s)"},
+    {"INSTALLER_DLL", kModuleKey, CModuleTable::kInstaller, ".\\data\\Cvrun.dll", "installer"},
+    {"UTILITY_DLL", kModuleKey, CModuleTable::kUtility, ".\\data\\Cvutil.dll", "Utility"},
     {"REMOTE_INSTALL_DLL", kModuleKey, CModuleTable::kRemoteInstall, ".\\data\\Cvrmtint.dll",
-     "Load Remote DLL fail (%s)"},
-    {"DIAGNOSIS_DLL", kModuleKey, CModuleTable::kDiagnosis, ".\\data\\Cvdiag.dll", "Load Diagnosis DLL fail (%s)"},
-    {"TESTPAGE_DLL", kModuleKey, CModuleTable::kTestPage, ".\\data\\Cvdiag.dll", "Load TestPage DLL fail (%s)"},
+     "Remote"},
+    {"DIAGNOSIS_DLL", kModuleKey, CModuleTable::kDiagnosis, ".\\data\\Cvdiag.dll", "Diagnosis"},
+    {"TESTPAGE_DLL", kModuleKey, CModuleTable::kTestPage, ".\\data\\Cvdiag.dll", "TestPage"},
     {"NETWORKMAN_DLL", kModuleKey, CModuleTable::kNetworkManager, ".\\data\\CvNetMan.dll",
-     "Load Netmanager DLL fail (%s)"},
-    {"RESOURCE_DLL", kModuleKey, CModuleTable::kResource, ".\\CVres.dll", "Load Resource DLL fail (%s)"},
+     "Netmanager"},
+    {"RESOURCE_DLL", kModuleKey, CModuleTable::kResource, ".\\CVres.dll", "Resource"},
     {"UNINSTALLER_EXE", kUninstallerKey, CModuleTable::kModuleCount, ".\\data\\CVDelAll.exe", nullptr},
     {"CVOPEN_EXE", kOpenerKey, CModuleTable::kModuleCount, ".\\data\\Cvopen.exe", nullptr},
     {"PREINSTALLER_DLL", kModuleKey, CModuleTable::kPreInstaller, ".\\data\\CVpre.dll",
-     "Load PreInstaller DLL fail (%s)"},
-    {"SETIP_DLL", kModuleKey, CModuleTable::kSetIp, ".\\data\\Setip.dll", "Load SetIP DLL fail (%s)"},
-    {"CVWSP_DLL", kModuleKey, CModuleTable::kWsp, ".\\data\\Setup\\Bin\\cvwsp.dll", "Load WSP DLL fail (%s)"},
+     "PreInstaller"},
+    {"SETIP_DLL", kModuleKey, CModuleTable::kSetIp, ".\\data\\Setip.dll", "SetIP"},
+    {"CVWSP_DLL", kModuleKey, CModuleTable::kWsp, ".\\data\\Setup\\Bin\\cvwsp.dll", "WSP"},
     {"WSP_DIR", kWspDirKey, CModuleTable::kModuleCount, nullptr, nullptr},
 };
 
@@ -156,7 +159,7 @@ CModuleTable::CModuleTable(IModuleHost& host) : m_host(host) {}
 
 CModuleTable::~CModuleTable() = default;  // ScopedModule calls FreeLibrary
 
-void CModuleTable::LoadModule(Module m, const char* path, const char* failure) {
+void CModuleTable::LoadModule(Module m, const char* path, const char* configured, const char* name) {
   if (path[0]) m_modules[m].reset(LoadLibraryA(path));
   if (m_modules[m]) return;
   DWORD error = GetLastError();
@@ -164,7 +167,8 @@ void CModuleTable::LoadModule(Module m, const char* path, const char* failure) {
     m_host.Log().WriteError(error, "Get network Netmanager DLL fail");
     return;
   }
-  m_host.Log().WriteError(error, failure, path);
+  // A missing file has no resolved path; the line names the file that was looked for.
+  m_host.Log().WriteError(error, "Load %s DLL fail (%s)", name, path[0] ? path : configured);
 }
 
 void CModuleTable::Load(const char* section) {
@@ -173,7 +177,9 @@ void CModuleTable::Load(const char* section) {
   if (!section) section = kPlainSection;
   if (!data.FindBestSection(section, best)) bounded::Copy(best, section);
 
-  static char value[CProfileReader::kValueSize];  // start-up only: one thread
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[CProfileReader::kValueSize]());
+  if (!buffer) return;
+  char* value = buffer.get();
   for (const KeySpec& entry : kKeys) {
     value[0] = 0;
     bool found = data.GetString(best, entry.key, value, true) || data.GetString(kPlainSection, entry.key, value, true);
@@ -188,7 +194,8 @@ void CModuleTable::Load(const char* section) {
       if (!m_wspDir[0]) m_host.Log().Write("Get WSP Root Directory Fail!!");
       continue;
     }
-    m_host.ResolvePath(found ? value : entry.defaultPath, true, path, sizeof path);
+    const char* configured = found ? value : entry.defaultPath;
+    m_host.ResolvePath(configured, true, path, sizeof path);
     switch (entry.kind) {
       case kUninstallerKey:
         bounded::Copy(m_uninstallerPath, path);
@@ -199,7 +206,13 @@ void CModuleTable::Load(const char* section) {
       default:
         if (entry.module == kNetworkManager) bounded::Copy(m_netManPath, path);
         if (entry.module == kResource) bounded::Copy(m_resourcePath, path);
-        LoadModule(entry.module, path, entry.failure);
+        if (!path[0]) {
+          char looked[kPath] = {};
+          m_host.ResolvePath(configured, false, looked, sizeof looked);
+          LoadModule(entry.module, path, looked, entry.name);
+        } else {
+          LoadModule(entry.module, path, path, entry.name);
+        }
         break;
     }
   }

@@ -171,7 +171,8 @@ class CModuleTable {
   P Entry(Function f) const {
     return reinterpret_cast<P>(reinterpret_cast<void*>(m_entries[f]));
   }
-  void LoadModule(Module m, const char* path, const char* failure);
+  // Loads path (empty: the file is missing) as module m; a failure logs "Load <name> DLL fail (<configured>)".
+  void LoadModule(Module m, const char* path, const char* configured, const char* name);
 
   IModuleHost& m_host;
   base::ScopedModule m_modules[kModuleCount];

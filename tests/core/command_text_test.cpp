@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/env_rules.h"
 #include "core/text.h"
 
 namespace {
@@ -152,6 +153,34 @@ TEST(TextHelpers, Table) {
   EXPECT_STREQ(out, "abc");
   EXPECT_EQ(text::CopyTrimmed(out, sizeof out, " a b ", 2), 1u);  // only the first n bytes count
   EXPECT_STREQ(out, "a");
+}
+
+TEST(FilePattern, OnlyTheFirstMarkerIsFilledAndNothingIsAFormat) {
+  struct Case {
+    const char* pattern;
+    size_t size;
+    const char* out;
+    int markers;
+  } cases[] = {
+      {".\\data\\String\\Lang_%s.str", 64, ".\\data\\String\\Lang_FN.str", 1},
+      {"Lang_%s_%s.str", 64, "Lang_FN_%s.str", 2},
+      {"%n%d%x%s", 64, "%n%d%xFN", 1},
+      {"plain.str", 64, "plain.str", 0},
+      {"100%", 64, "100%", 0},
+      {"%s", 64, "FN", 1},
+      {"Lang_%s.str", 8, "Lang_FN", 1},  // cut at the buffer
+      {"Lang_%s.str", 6, "Lang_", 1},
+      {"", 64, "", 0},
+  };
+  for (const Case& c : cases) {
+    char out[64];
+    memset(out, 0xcc, sizeof out);
+    EXPECT_EQ(env_rules::FillFilePattern(c.pattern, "FN", out, c.size), c.markers) << c.pattern;
+    EXPECT_STREQ(out, c.out) << c.pattern;
+  }
+  char out[4] = "abc";
+  EXPECT_EQ(env_rules::FillFilePattern(nullptr, "FN", out, sizeof out), 0);
+  EXPECT_STREQ(out, "");
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST_F(Environment, LoadsTheExternalModulesNamedInTheDataFile) {
   ASSERT_EQ(env["init"], "1") << cd.Log();
   EXPECT_FALSE(cd.Logged("Load installer DLL fail")) << "the default .\\data\\Cvrun.dll is there";
   EXPECT_TRUE(cd.Logged("missing.dll) file does not exist."));
-  EXPECT_TRUE(cd.Logged("Load Utility DLL fail ()")) << cd.Log();
+  EXPECT_TRUE(cd.Logged("Load Utility DLL fail (" + cd.Path() + "\\data\\missing.dll)")) << cd.Log();
   // Loading comes before the environment is written to the log.
   EXPECT_LT(cd.Log().find("Load Utility DLL fail"), cd.Log().find(" m_cstrDataFile file name is"));
 }

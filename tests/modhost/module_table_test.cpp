@@ -293,11 +293,18 @@ TEST_F(ModuleTableTest, MissingModulesLogTheirFailureAndEveryFunctionFallsBack) 
   for (const std::string& l : Log())
     if (l.find("file does not exist") == std::string::npos && l.compare(0, 11, "Error Code ") != 0)
       lines.push_back(l);
+  // Each failure names the file that was looked for (not an empty path).
   const std::vector<std::string> expected = {
-      "Load installer DLL fail ()",  "Load Utility DLL fail ()",  "Load Remote DLL fail ()",
-      "Load Diagnosis DLL fail ()",  "Load TestPage DLL fail ()", "Get network Netmanager DLL fail",
-      "Load Resource DLL fail ()",   "Load PreInstaller DLL fail ()", "Load SetIP DLL fail ()",
-      "Load WSP DLL fail ()",
+      "Load installer DLL fail (" + Path("data\\Cvrun.dll") + ")",
+      "Load Utility DLL fail (" + Path("data\\Cvutil.dll") + ")",
+      "Load Remote DLL fail (" + Path("data\\Cvrmtint.dll") + ")",
+      "Load Diagnosis DLL fail (" + Path("data\\Cvdiag.dll") + ")",
+      "Load TestPage DLL fail (" + Path("data\\Cvdiag.dll") + ")",
+      "Get network Netmanager DLL fail",
+      "Load Resource DLL fail (" + Path("CVres.dll") + ")",
+      "Load PreInstaller DLL fail (" + Path("data\\CVpre.dll") + ")",
+      "Load SetIP DLL fail (" + Path("data\\NoSuch.dll") + ")",
+      "Load WSP DLL fail (" + Path("data\\Setup\\Bin\\cvwsp.dll") + ")",
   };
   EXPECT_EQ(expected, lines);
   // The resolver named every missing file, the data file's own value included.

@@ -1,12 +1,14 @@
-// Command texts from the CD: any bytes as a command line of a command section, a registry line, the page
-// text of a navigation, an ITEM_TYPE value and an object-section key. Every field must come back terminated
-// within its buffer, and what the split gives must be consistent with the line.
+// Texts from the CD: any bytes as a command line of a command section, a registry line, the page text of a
+// navigation, an ITEM_TYPE value, an object-section key and a file-name pattern (STRING_FILE_FORMAT). Every
+// field must come back terminated within its buffer, and what the split gives must be consistent with the
+// line.
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "core/command_text.h"
+#include "core/env_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string line(reinterpret_cast<const char*>(data), size);
@@ -39,5 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool only64 = false;
   int param = command_text::CommandParamOfKey(text, &only64);
   if (param < 0 || param > 5 || (only64 && param == 0)) __builtin_trap();
+  char file[64];
+  memset(file, 'x', sizeof file);
+  int markers = env_rules::FillFilePattern(text, "EN", file, sizeof file);
+  if (!memchr(file, 0, sizeof file) || markers < 0) __builtin_trap();
+  if (markers == 0 && strncmp(file, text, sizeof file - 1) != 0) __builtin_trap();
   return 0;
 }
