@@ -94,8 +94,7 @@ struct RemoteJob {
   std::string commandLine, regFile, programDir;
 };
 
-DWORD WINAPI RemoteThread(void* param) {
-  std::unique_ptr<RemoteJob> job(static_cast<RemoteJob*>(param));
+DWORD RunRemoteJob(RemoteJob* job) {
   CLog& log = *job->log;
   if (!job->haveUser || !job->havePassword || !job->haveDomain || !job->haveCount) {
     log.Write("Remote install: incomplete remote information (%s)", job->keyPath.c_str());
@@ -109,6 +108,13 @@ DWORD WINAPI RemoteThread(void* param) {
                                 job->password.c_str(), job->domain.c_str(), job->commandLine.c_str(),
                                 job->regFile.c_str(), job->programDir.c_str());
   return 0;
+}
+
+DWORD WINAPI RemoteThread(void* param) {
+  std::unique_ptr<RemoteJob> job(static_cast<RemoteJob*>(param));
+  DWORD code = 1;
+  RunLoggingExceptions(*job->log, "Remote install", [&] { code = RunRemoteJob(job.get()); });
+  return code;
 }
 
 }  // namespace
@@ -295,6 +301,9 @@ bool CCmdOperator::RunSection(const char* section) {
     Log().Write("Command section [%s] not found", section);
     return false;
   }
+  // The budget counts every command of the outermost section run, nested sections included: sections that
+  // call themselves several times grow as a tree, not as a chain, and the depth limit alone would not end them.
+  if (m_sectionDepth == 0) m_sectionBudget = kMaxSectionCommands;
   ++m_sectionDepth;
   bool ok = true;
   for (const char* line = lines.get(); *line; line += strlen(line) + 1) {
@@ -302,6 +311,15 @@ bool CCmdOperator::RunSection(const char* section) {
     command_text::SplitCommandLine(line, record.get(), &dropped);
     if (dropped) Log().Write("Command line [%s]: %d parameter(s) beyond the third ignored", line, dropped);
     if (!record->CMD_TYPE[0]) continue;
+    if (m_sectionBudget <= 0) {
+      if (m_sectionBudget == 0)
+        Log().Write("Command section [%s]: more than %d commands in one run; the rest is not run", section,
+                    kMaxSectionCommands);
+      m_sectionBudget = -1;
+      ok = false;
+      break;
+    }
+    --m_sectionBudget;
     if (!Execute(record.get())) ok = false;
   }
   --m_sectionDepth;

@@ -62,6 +62,8 @@ class CCmdOperator {
   // Command sections calling command sections deeper than this are refused (a section that calls itself
   // would otherwise never end).
   static constexpr int kMaxSectionDepth = 16;
+  // Commands that one run of a command section may execute in all, nested sections included.
+  static constexpr int kMaxSectionCommands = 10000;
 
   // env: the environment the commands work on (not owned; it outlives the engine). host: not owned; null:
   // the defaults.
@@ -175,6 +177,7 @@ class CCmdOperator {
   ICommandHost* m_host;
   CancelType m_cancelType = kCancelResumeExit;
   int m_sectionDepth = 0;
+  int m_sectionBudget = 0;  // commands left in the outermost section run (-1: exhausted and logged)
   base::ScopedHandle m_waitThread;    // the running process wait, if any
   base::ScopedHandle m_remoteThread;  // the remote-install worker, if any
 };

@@ -98,10 +98,14 @@ bool CEnvironment::InitEnvironment(const StartInfo& start) {
   bool productData = ReadProgramInfo();
   if (!productData && !m_options.mainOnly) {
     m_log.Write("Initialize Model Variable fail!!");
+    bounded::Format(m_startFailure, sizeof m_startFailure,
+                    "%s\r\n\r\n[PROGRAM_INFO] lacks one of MFG, MDL and VIDPID.", m_dataFile);
     return false;
   }
   if (!BuildRegistryKeys() && !m_options.mainOnly) {
     m_log.Write("Initialize Registry Variable fail!!");
+    bounded::Format(m_startFailure, sizeof m_startFailure,
+                    "%s\r\n\r\n[PROGRAM_INFO] MFG and PROGRAM_NAME do not make a registry key name.", m_dataFile);
     return false;
   }
   // 7-9. Language and string files.
@@ -146,7 +150,31 @@ void CEnvironment::ChooseConfigureFile(char* out, size_t size) {
       !DataString("INSTALLER_FILE_INFO", "CONFIGURE_FILE", value, sizeof value)) {
     bounded::Copy(value, ".\\data\\cvinst.cvi");
   }
-  ResolvePath(value, true, out, size);
+  RequireFile(value, out, size);
+}
+
+bool CEnvironment::NoteUnreadable(const char* path, DWORD error) {
+  char reason[512];
+  SystemErrorText(error, reason, sizeof reason);
+  bounded::Format(m_startFailure, sizeof m_startFailure, "%s\r\n\r\n%s", path, reason[0] ? reason : "?");
+  return false;
+}
+
+bool CEnvironment::RequireFile(const char* configured, char* out, size_t size) {
+  ResolvePath(configured, false, out, size);
+  if (FileExists(out)) return true;
+  DWORD error = GetLastError();
+  m_log.Write("(%s) file does not exist.", out);
+  NoteUnreadable(out, error ? error : ERROR_FILE_NOT_FOUND);
+  out[0] = 0;
+  return false;
+}
+
+bool CEnvironment::OpenReader(CProfileReader& reader, const char* file, const char* stringFile,
+                              const char* messageFile, bool escapes) {
+  if (reader.Open(file, stringFile, messageFile, escapes)) return true;
+  m_log.Write("(%s) file could not be read.", file);
+  return NoteUnreadable(file, ERROR_INVALID_DATA);
 }
 
 bool CEnvironment::OpenProfiles() {
@@ -156,21 +184,18 @@ bool CEnvironment::OpenProfiles() {
   if (char* dot = strrchr(base, '.')) *dot = 0;
   char dataFile[kPath];
   bounded::Format(dataFile, sizeof dataFile, "%s\\%s.dat", m_sourceDir, base);
-  if (!FileExists(dataFile)) {
-    m_log.Write("(%s) file does not exist.", dataFile);
-    return false;
-  }
-  bounded::Copy(m_dataFile, dataFile);
-  if (!m_data.Open(m_dataFile, m_dataFile, "", false)) return false;
+  if (!RequireFile(dataFile, m_dataFile, sizeof m_dataFile)) return false;
+  if (!OpenReader(m_data, m_dataFile, m_dataFile, "", false)) return false;
 
   ChooseConfigureFile(m_configFile, sizeof m_configFile);
-  if (!m_configFile[0] || !m_config.Open(m_configFile, m_dataFile, "", false)) return false;
+  if (!m_configFile[0] || !OpenReader(m_config, m_configFile, m_dataFile, "", false)) return false;
 
   char value[kPath];
   if (!DataString("INSTALLER_FILE_INFO", "COMMAND_FILE", value, sizeof value))
     bounded::Copy(value, ".\\data\\cvinst.cmd");
-  ResolvePath(value, true, m_commandFile, sizeof m_commandFile);
-  if (!m_commandFile[0] || !m_command.Open(m_commandFile, m_dataFile, "", false)) return false;
+  if (!RequireFile(value, m_commandFile, sizeof m_commandFile) ||
+      !OpenReader(m_command, m_commandFile, m_dataFile, "", false))
+    return false;
 
   if (!DataString("INSTALLER_FILE_INFO", "STRING_FILE_FORMAT", m_stringFormat, sizeof m_stringFormat))
     bounded::Copy(m_stringFormat, ".\\data\\String\\Lang_%s.str");
@@ -178,8 +203,9 @@ bool CEnvironment::OpenProfiles() {
   if (env_rules::FillFilePattern(m_stringFormat, "EN", relative, sizeof relative) > 1)
     m_log.Write("[INSTALLER_FILE_INFO] STRING_FILE_FORMAT (%s) of %s: only the first %%s takes the language",
                 m_stringFormat, m_dataFile);
-  ResolvePath(relative, true, m_stringFile, sizeof m_stringFile);
-  if (!m_stringFile[0] || !m_string.Open(m_stringFile, m_dataFile, m_stringFile, true)) return false;
+  if (!RequireFile(relative, m_stringFile, sizeof m_stringFile) ||
+      !OpenReader(m_string, m_stringFile, m_dataFile, m_stringFile, true))
+    return false;
   bounded::Copy(m_stringFileName, BaseName(m_stringFile));
 
   if (!DataString("INSTALLER_FILE_INFO", "SETTING_FILE", value, sizeof value)) bounded::Copy(value, ".\\Config.ini");

@@ -100,6 +100,10 @@ class CEnvironment : public IProfileEnvironment, public IModuleHost {
   // The Plug and Play wait with the utility module's foreground call between waits (see WaitPnP).
   bool WaitPnP(bool active);
 
+  // Why InitEnvironment failed, for the person running setup: the file and the reason (empty: no reason
+  // noted).
+  const char* StartFailure() const { return m_startFailure; }
+
   // The run's log.
   CLog& Log() override { return m_log; }
   const StartInfo& Start() const { return *m_start; }
@@ -166,6 +170,13 @@ class CEnvironment : public IProfileEnvironment, public IModuleHost {
 
  private:
   bool OpenProfiles();
+  // path[size] is the full path of configured; false (logged, noted, out emptied) when it cannot be opened.
+  bool RequireFile(const char* configured, char* out, size_t size);
+  // Opens a reader; false (logged and noted) when the file does not load.
+  bool OpenReader(CProfileReader& reader, const char* file, const char* stringFile, const char* messageFile,
+                  bool escapes);
+  // Notes the start failure "path: reason"; returns false.
+  bool NoteUnreadable(const char* path, DWORD error);
   void ReadVersion();
   bool ReadProgramInfo();
   bool BuildRegistryKeys();
@@ -234,6 +245,7 @@ class CEnvironment : public IProfileEnvironment, public IModuleHost {
   char m_installDir[kPath] = {};
   char m_osDir[kPath] = {};
   char m_osString[kPath] = {};
+  char m_startFailure[1024] = {};
   char m_port[kPath] = {};
   char m_ip[kPath] = {};
   bool m_printerInstalled = false;

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <exception>
+#include <new>
 
 #include "base/scoped_handle.h"
 
@@ -41,3 +43,20 @@ class CLog {
   std::atomic<bool> busy_{false};
   char path_[MAX_PATH] = {};
 };
+
+// Runs body() at the top of a thread (or of the program): a C++ exception that would otherwise end the
+// process without a word is written to log, naming what ran. True when body returned normally.
+template <class F>
+bool RunLoggingExceptions(CLog& log, const char* what, F&& body) noexcept {
+  try {
+    body();
+    return true;
+  } catch (const std::bad_alloc&) {
+    log.Write("%s: out of memory", what);
+  } catch (const std::exception& e) {
+    log.Write("%s: unexpected error (%s)", what, e.what());
+  } catch (...) {
+    log.Write("%s: unexpected error", what);
+  }
+  return false;
+}

@@ -26,6 +26,7 @@ constexpr DWORD kWatcherPeriodMs = 5000;
 bool CPnPWatcher::Start(CModuleTable* modules, CLog& log, const char* failureText) {
   if (m_thread.valid()) return true;
   m_modules = modules;
+  m_log = &log;
   m_stop.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   DWORD id = 0;
   m_thread.reset(CreateThread(nullptr, 0, &CPnPWatcher::Main, this, 0, &id));
@@ -46,9 +47,11 @@ void CPnPWatcher::Stop() {
 
 DWORD WINAPI CPnPWatcher::Main(void* self) {
   auto* w = static_cast<CPnPWatcher*>(self);
-  do {
-    if (w->m_modules) (w->m_modules->*(w->m_tick))();
-  } while (WaitForSingleObject(w->m_stop.get(), kWatcherPeriodMs) == WAIT_TIMEOUT);
+  RunLoggingExceptions(*w->m_log, w->m_name, [w] {
+    do {
+      if (w->m_modules) (w->m_modules->*(w->m_tick))();
+    } while (WaitForSingleObject(w->m_stop.get(), kWatcherPeriodMs) == WAIT_TIMEOUT);
+  });
   return 0;
 }
 
@@ -98,6 +101,7 @@ bool CSetupApp::InitInstance(const StartInfo& start) {
   // 2. The environment.
   if (!m_env.InitEnvironment(start)) {
     m_log.Write("Initilize global variable fail");
+    if (!SilentSwitchGiven(commandLine)) ShowStartFailure();
     return false;
   }
   // 3. One instance at a time.
@@ -128,6 +132,23 @@ bool CSetupApp::InitInstance(const StartInfo& start) {
   }
   // 8-12. The wizard.
   return InitInteractive();
+}
+
+bool CSetupApp::SilentSwitchGiven(const char* commandLine) {
+  cmdline::Switch switches[64];
+  size_t n = cmdline::Parse(commandLine, switches, 64);
+  for (size_t i = 0; i < n; ++i)
+    if (switches[i].letter == 'S') return true;
+  return false;
+}
+
+void CSetupApp::ShowStartFailure() {
+  // Nothing of the product is loaded yet (its texts may be what is missing): a plain system message box.
+  char text[1400];
+  const char* reason = m_env.StartFailure();
+  bounded::Format(text, sizeof text, "Setup cannot start: it cannot read the files it needs.%s%s",
+                  reason[0] ? "\r\n\r\n" : "", reason);
+  MessageBoxA(nullptr, text, m_env.ProgramName(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
 }
 
 bool CSetupApp::CheckSingleInstance() {
@@ -370,6 +391,7 @@ bool CSetupApp::InitInteractive() {
   int created = m_wizard->Create(m_env.ProgramName());
   if (created != 2) {
     m_log.Write(created == 1 ? "The installer is already running" : "The installer initializing fail");
+    if (created == 0) MessageBoxProgram("Setup cannot start: its window could not be created.", MB_OK | MB_ICONSTOP);
     m_mutex.reset();
     return false;
   }
@@ -423,7 +445,7 @@ struct PreInstallerWork {
 };
 DWORD WINAPI PreInstallerThread(void* p) {
   auto* w = static_cast<PreInstallerWork*>(p);
-  w->app->RunPreInstaller(w->window);
+  RunLoggingExceptions(w->app->Log(), "Pre-installer", [w] { w->app->RunPreInstaller(w->window); });
   InterlockedExchange(&w->done, 1);
   return 0;
 }

@@ -41,6 +41,7 @@ class CPnPWatcher {
   const char* m_name;
   Tick m_tick;
   CModuleTable* m_modules = nullptr;
+  CLog* m_log = nullptr;
   base::ScopedHandle m_stop;
   base::ScopedHandle m_thread;
 };
@@ -85,6 +86,10 @@ class CSetupApp : public ui::IdleHandler {
  private:
   // Creates the log file and writes its header (before anything else is built).
   static CLog& StartLog(CLog& log);
+  // True when the command line holds /S (read before the environment, which may be what failed).
+  static bool SilentSwitchGiven(const char* commandLine);
+  // Tells the person why start-up failed (the file and the reason the environment noted).
+  void ShowStartFailure();
   bool CheckSingleInstance();
   bool CheckAdministrator();
   bool FirstInstall();

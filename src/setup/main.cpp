@@ -5,5 +5,7 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   CSetupApp app;
-  return app.Run(commandLine ? commandLine : "");
+  int code = 1;
+  RunLoggingExceptions(app.Log(), "Setup", [&] { code = app.Run(commandLine ? commandLine : ""); });
+  return code;
 }

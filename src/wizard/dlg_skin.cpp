@@ -102,6 +102,16 @@ bool CDlgSkin::SetConfig(HWND owner, const char* name, bool keepSize) {
   RECT rc;
   bool own = false;
   if (GetRect("DLG_RECT", &rc, true, &own)) {
+    // Window coordinates are 16-bit: a larger value (a typing error) would overflow the window's size.
+    LONG* sides[] = {&rc.left, &rc.top, &rc.right, &rc.bottom};
+    bool clamped = false;
+    for (LONG* v : sides) {
+      if (*v < -32768 || *v > 32767) {
+        *v = *v < 0 ? -32768 : 32767;
+        clamped = true;
+      }
+    }
+    if (clamped) ctx_.Log().Write("[%s] DLG_RECT is outside the window coordinates; it is clamped", section_.c_str());
     rect_ = rc;
     ownRect_ = own;
   }

@@ -32,9 +32,7 @@ const ModalKey kModalKeys[4] = {{CMyDialog::kModalNext, "FIXED_BTN_MODAL_NEXT"},
 }  // namespace
 
 CMyDialog::CMyDialog(CWizardContext& ctx, UINT templateId, HWND parent)
-    : ui::Dialog(templateId), ctx_(ctx), skin_(ctx), parent_(parent), next_(new COMMAND_RECORD) {
-  ClearCommand(next_.get());
-}
+    : ui::Dialog(templateId), ctx_(ctx), skin_(ctx), parent_(parent) {}
 
 CMyDialog::~CMyDialog() {
   // Controls first, while the dialog window still exists; then the window.
@@ -119,7 +117,11 @@ bool CMyDialog::Refresh() {
 }
 
 void CMyDialog::InitFixedControls() {
-  GetCommand("FIXED_NEXT", next_.get());
+  {
+    std::unique_ptr<COMMAND_RECORD> next(new COMMAND_RECORD);
+    GetCommand("FIXED_NEXT", next.get());
+    next_.FromRecord(*next);
+  }
   if (description_) {
     ApplyObjectSection("NORMAL_DESC", description_->hwnd(), kPlainControl);
     char text[4096];
@@ -210,10 +212,11 @@ bool CMyDialog::GetCommand(const char* key, COMMAND_RECORD* record) {
 bool CMyDialog::RunNextCommand(bool usePrimary) {
   if (!nextArmed_) return false;
   nextArmed_ = false;
-  if (usePrimary || !next_->CMD_PARAM2[0]) return ctx_.PostCommand(*next_);
-  std::unique_ptr<COMMAND_RECORD> r(new COMMAND_RECORD);
-  SetCommand(r.get(), next_->CMD_TYPE, next_->CMD_PARAM2);
-  return ctx_.PostCommand(*r);
+  if (usePrimary || next_.CMD_PARAM2.empty()) return ctx_.PostCommand(next_);
+  COMMAND_TEXT second;
+  second.Set(0, next_.CMD_TYPE.c_str());
+  second.Set(1, next_.CMD_PARAM2.c_str());
+  return ctx_.PostCommand(second);
 }
 
 bool CMyDialog::RunKeyCommand(const char* key) {

@@ -65,7 +65,7 @@ class CMyDialog : public ui::Dialog {
   const char* SectionName() const { return skin_.SectionName(); }
   const char* Caption() const { return skin_.Caption(); }
   bool NextArmed() const { return nextArmed_; }
-  const COMMAND_RECORD& NextCommand() const { return *next_; }
+  const COMMAND_TEXT& NextCommand() const { return next_; }
   CMyLabel* Description() { return description_.get(); }
   const std::string& NormalDescription() const { return normalDesc_; }
   void SetFocusControl(HWND h) { focus_ = h; }
@@ -101,7 +101,7 @@ class CMyDialog : public ui::Dialog {
   HWND focus_ = nullptr;
   bool modal_ = false;
   bool nextArmed_ = false;
-  std::unique_ptr<COMMAND_RECORD> next_;
+  COMMAND_TEXT next_;
   std::unique_ptr<ModalBtn> buttons_[4];  // NEXT, BACK, OK, CANCEL
 };
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/fault_guard.h"
+#include "base/scoped_handle.h"
 #include "core/bounded.h"
 #include "core/command_text.h"
 #include "core/text.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr size_t kValue = CProfileReader::kValueSize;
 constexpr UINT kHandCursor = 131;
 constexpr int kMaxBaseDepth = 32;
+constexpr DWORD kMaxShownText = 256 * 1024;  // bytes of a TEXT_FILE shown in an EDIT object
 
 bool ReadStr(CProfileReader& r, const char* section, const char* key, std::string* out) {
   return r.GetText(section, key, out, true);
@@ -70,7 +72,7 @@ RECT ObjRect(const OBJECT_DATA& o, int fallback) {
 
 }  // namespace
 
-OBJECT_DATA::OBJECT_DATA() : backColor(GetSysColor(COLOR_BTNFACE)), font() { ClearCommand(&command); }
+OBJECT_DATA::OBJECT_DATA() : backColor(GetSysColor(COLOR_BTNFACE)), font() {}
 
 ui::ScopedBitmap LoadSkinBitmap(HINSTANCE resources, const char* name) {
   if (!name || !*name) return ui::ScopedBitmap();
@@ -142,10 +144,10 @@ void ReadObjectKey(CEnvironment& env, CProfileReader& r, OBJECT_DATA* o, const c
   } else if (key == "TOOLTIP") {
     str(&o->tooltip);
   } else if (key == "CMD_TYPE") {
-    if (ReadStr(r, sec, "CMD_TYPE", &s)) bounded::Copy(o->command.CMD_TYPE, COMMAND_RECORD::kFieldSize, s.c_str());
+    if (ReadStr(r, sec, "CMD_TYPE", &s)) o->command.Set(0, s.c_str());
   } else if (int param = command_text::CommandParamOfKey(key.c_str(), &only64)) {
     if (only64 && !env.Is64BitWindows()) return;  // .64 parameters only on 64-bit Windows
-    if (ReadStr(r, sec, key.c_str(), &s)) bounded::Copy(o->command.Field(param), COMMAND_RECORD::kFieldSize, s.c_str());
+    if (ReadStr(r, sec, key.c_str(), &s)) o->command.Set(param, s.c_str());
   } else if (key == "USE_BITMAP_ICON") {
     flag(&o->useBitmapIcon);
   } else if (key == "ON_BITMAP") {
@@ -197,9 +199,10 @@ bool ReadObjectAt(CEnvironment& env, CProfileReader& r, OBJECT_DATA* o, const ch
 
 bool ReadObject(CEnvironment& env, CProfileReader& r, OBJECT_DATA* o, const char* section) {
   if (!ReadObjectAt(env, r, o, section, 0)) return false;
-  if (o->command.CMD_TYPE[0] && o->command.CMD_PARAM1[0] && IsProgramCommand(o->command.CMD_TYPE)) {
+  const COMMAND_TEXT& c = o->command;
+  if (!c.CMD_TYPE.empty() && !c.CMD_PARAM1.empty() && IsProgramCommand(c.CMD_TYPE.c_str())) {
     char path[MAX_PATH] = {};
-    env.ResolvePath(o->command.CMD_PARAM1, true, path, sizeof path);
+    env.ResolvePath(c.CMD_PARAM1.c_str(), true, path, sizeof path);
     if (!path[0]) return false;
   }
   return true;
@@ -795,20 +798,26 @@ bool CLangCombo::OnReflectedMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
 bool CTextFileEdit::CreateEdit(HWND parent, OBJECT_DATA* obj) {
   char path[MAX_PATH] = {};
   ctx_.Environment().ResolvePath(obj->textFile.c_str(), false, path, sizeof path);
-  HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) {
+  base::ScopedFile f(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!f) {
     ctx_.Log().WriteError(GetLastError(), "CFile::Open");
     return false;
   }
-  DWORD size = GetFileSize(f, nullptr);
+  DWORD size = GetFileSize(f.get(), nullptr);
   std::string text;
   if (size != INVALID_FILE_SIZE) {
+    // A page shows a readme, not a book: a larger file is shown up to the limit.
+    if (size > kMaxShownText) {
+      ctx_.Log().Write("Text file %s is %lu bytes; the first %lu are shown", path, static_cast<unsigned long>(size),
+                       static_cast<unsigned long>(kMaxShownText));
+      size = kMaxShownText;
+    }
     text.resize(size);
     DWORD got = 0;
-    if (size && !ReadFile(f, &text[0], size, &got, nullptr)) got = 0;
+    if (size && !ReadFile(f.get(), &text[0], size, &got, nullptr)) got = 0;
     text.resize(got);
   }
-  CloseHandle(f);
+  f.reset();
   RECT rc = ObjRect(*obj, 10);
   if (!Create("EDIT", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | ES_MULTILINE | ES_READONLY |
                               ES_AUTOVSCROLL, 0, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, parent,

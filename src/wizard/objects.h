@@ -24,7 +24,7 @@ struct OBJECT_DATA {
   std::string text;     // NAME
   LONG x = 0, y = 0;    // POSITION
   LONG cx = 0, cy = 0;  // SIZE (0: size the control to its content)
-  COMMAND_RECORD command;
+  COMMAND_TEXT command;
   std::string tooltip;  // TOOLTIP
   std::string script;   // SCRIPT: description text while the mouse is over the object
   bool colorGiven = false, transColorGiven = false, backColorGiven = false;

@@ -161,7 +161,10 @@ void CWizard::EnableWizard(bool enable) {
   if (background_ && ::IsWindow(background_)) EnableWindow(background_, enable);
 }
 
-void CWizard::EndMessageLoop() { PostQuitMessage(0); }
+void CWizard::EndMessageLoop() {
+  ending_ = true;
+  PostQuitMessage(0);
+}
 
 bool CWizard::ToggleObject(const char* objectName) {
   CMyDialog* page = CurrentPage();
@@ -175,6 +178,10 @@ int CWizard::AddDialog(const char* sectionName) {
   int type = PageType(sectionName);
   if (type < 0) {
     env_.Log().Write("%s Section is invalid dialog section", sectionName ? sectionName : "");
+    return -1;
+  }
+  if (PageCount() >= kMaxPages) {
+    env_.Log().Write("Dialog [%s] not created: a wizard has at most %d pages", sectionName, kMaxPages);
     return -1;
   }
   std::unique_ptr<CMyDialog> page(NewPage(sectionName));
@@ -194,7 +201,10 @@ int CWizard::FindDialog(const char* name) {
     return current_;
   }
   char best[CProfileReader::kSectionNameSize] = {};
-  if (!Config().FindBestSection(name, best)) return -1;
+  if (!Config().FindBestSection(name, best)) {
+    env_.Log().Write("Dialog section [%s] does not exist", name);
+    return -1;
+  }
   for (int i = 0; i < PageCount(); ++i)
     if (lstrcmpiA(pages_[i]->SectionName(), best) == 0) return i;
   return AddDialog(best);
@@ -220,6 +230,16 @@ bool CWizard::ShowDialog(int index, const char* parameter) {
     int w = (pr.right - pr.left) + (wr.right - wr.left) - cr.right;
     int h = (pr.bottom - pr.top) + (wr.bottom - wr.top) - cr.bottom;
     int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    // A window larger than the work area (or of no size) would put the page off the screen.
+    RECT work = {0, 0, sw, sh};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    int ww = work.right - work.left, wh = work.bottom - work.top;
+    if (w <= 0 || h <= 0 || w > ww || h > wh) {
+      env_.Log().Write("[%s] DLG_RECT gives a %dx%d window; the work area is %dx%d: the window is made to fit",
+                       page->SectionName(), w, h, ww, wh);
+      if (w <= 0 || w > ww) w = ww;
+      if (h <= 0 || h > wh) h = wh;
+    }
     if (skin.PosType() == CDlgSkin::kFree)
       SetWindowPos(hwnd(), nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER);
     else if (skin.PosType() == CDlgSkin::kFullScreen)
@@ -333,7 +353,19 @@ void CWizard::Start() {
   std::unique_ptr<COMMAND_RECORD> r(new COMMAND_RECORD);
   ReadCommandRecord(Config(), startSection_, 3, r.get());
   if (!r->CMD_TYPE[0]) SetCommand(r.get(), "CT_OPEN_DLG");
+  bounded::Copy(startPage_, r->CMD_PARAM1);
   Execute(*r);
+  // Navigation may come back as a posted message: the page is looked for once the queue has it.
+  Post(kCheckStarted);
+}
+
+void CWizard::CheckStarted() {
+  if (current_ >= 0 || ending_) return;
+  env_.Log().Write("Start page [%s] could not be shown; the installer ends", startPage_);
+  char text[MAX_PATH + 128];
+  bounded::Format(text, sizeof text, "Setup cannot show its first page [%s].", startPage_);
+  ShowMessage(text, env_.ProgramName(), MB_ICONSTOP);
+  PostCommand("CT_APP_TERMINATE");
 }
 
 LRESULT CWizard::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -347,6 +379,9 @@ LRESULT CWizard::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_CANCEL_REQUEST:
       PostCommand("CT_DLG_CANCEL");
+      return 0;
+    case kCheckStarted:
+      CheckStarted();
       return 0;
     case WM_END_WAIT:
       EnableWindow(hwnd(), TRUE);

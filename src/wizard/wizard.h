@@ -27,6 +27,8 @@ class CWizard : public ui::Window, public ICommandHost, public ILanguageListener
  public:
   // Page types in the order their names are tested; each maps a section-name text to a page class.
   static constexpr int kPageTypes = 16;
+  // Pages beyond this many are not created (each is a window with its controls).
+  static constexpr int kMaxPages = 256;
   static const char* const kPageMarkers[kPageTypes];
   using PageFactory = std::function<CMyDialog*(CWizardContext& ctx, HWND wizard)>;
   // Installs the page class of a page type (index into kPageMarkers); types without one are generic pages.
@@ -97,8 +99,12 @@ class CWizard : public ui::Window, public ICommandHost, public ILanguageListener
   LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
+  // Posted after the start command: the first page must be showing by then.
+  static constexpr UINT kCheckStarted = WM_APP + 0x21;
   CProfileReader& Config();
   void Start();
+  // No page shown after the start command (and the program not ending): the start fails visibly.
+  void CheckStarted();
   // After a language change chosen by the user: hide, switch the layout, show again.
   void Rebuild();
   void RunSectionCommand(const char* key, const char* inst, const char* uninst, const char* reinst);
@@ -113,6 +119,8 @@ class CWizard : public ui::Window, public ICommandHost, public ILanguageListener
   char className_[MAX_PATH] = {};
   char startSection_[MAX_PATH] = {};
   char cancelType_[64] = {};
+  char startPage_[MAX_PATH] = {};
+  bool ending_ = false;
   std::vector<std::unique_ptr<CMyDialog>> pages_;
   int current_ = -1;
   bool closingBlocked_ = false;

@@ -14,6 +14,12 @@ bool CWizardContext::PostCommand(const COMMAND_RECORD& record) {
   return PostMessageA(main_, WM_RUN_COMMAND, 0, reinterpret_cast<LPARAM>(&posted_)) != FALSE;
 }
 
+bool CWizardContext::PostCommand(const COMMAND_TEXT& command) {
+  if (!main_ || !IsWindow(main_)) return false;
+  command.ToRecord(&posted_);
+  return PostMessageA(main_, WM_RUN_COMMAND, 0, reinterpret_cast<LPARAM>(&posted_)) != FALSE;
+}
+
 HINSTANCE CWizardContext::ResourceModule() const {
   CModuleTable* m = env_.Modules();
   return m ? m->Handle(CModuleTable::kResource) : nullptr;

@@ -32,6 +32,7 @@ class CWizardContext {
   // posted without a wizard window (false). A page or worker posts one command and does not post again
   // before the wizard has taken it.
   bool PostCommand(const COMMAND_RECORD& record);
+  bool PostCommand(const COMMAND_TEXT& command);
 
   // The background colour of every dialog (DLG_BACK_COLOR of DLG_COMMON), set by the backdrop window.
   void SetDialogBackColor(bool given, COLORREF color) {

@@ -771,7 +771,7 @@ TEST_F(WizardTest, BaseOnIsOneLevelDeepForDialogKeys) {
   EXPECT_FALSE(s.CancelBlocked());
   EXPECT_EQ(s.List(ObjKind::Static).size(), 1u);
   EXPECT_EQ(s.List(ObjKind::Static).at(0).text, "base object");
-  EXPECT_STREQ(page->NextCommand().CMD_TYPE, "CT_FROM_BASE");
+  EXPECT_EQ(page->NextCommand().CMD_TYPE, "CT_FROM_BASE");
   // Keys of the base's base are not read.
   EXPECT_EQ(page->GetItemType(), 0u);
   EXPECT_FALSE(s.Stretch());
@@ -849,13 +849,13 @@ TEST_F(WizardTest, SixtyFourBitParametersOnlyUnder64BitWindows) {
   ASSERT_EQ(Env().Is64BitWindows(), testing_support::Is64BitWindows());
   CMyDialog* page = Open("NORMAL.SECOND");
   ASSERT_EQ(page->GetSkin().List(ObjKind::Static).size(), 1u);
-  const COMMAND_RECORD& c = page->GetSkin().List(ObjKind::Static).at(0).command;
+  const COMMAND_TEXT& c = page->GetSkin().List(ObjKind::Static).at(0).command;
   if (testing_support::Is64BitWindows()) {
-    EXPECT_STREQ(c.CMD_PARAM1, "wide");
-    EXPECT_STREQ(c.CMD_PARAM2, "only64");
+    EXPECT_EQ(c.CMD_PARAM1, "wide");
+    EXPECT_EQ(c.CMD_PARAM2, "only64");
   } else {
-    EXPECT_STREQ(c.CMD_PARAM1, "plain");
-    EXPECT_STREQ(c.CMD_PARAM2, "");
+    EXPECT_EQ(c.CMD_PARAM1, "plain");
+    EXPECT_EQ(c.CMD_PARAM2, "");
   }
 }
 
