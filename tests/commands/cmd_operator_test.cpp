@@ -17,9 +17,15 @@
 #include "gui_driver.h"
 #include "log/log.h"
 #include "scratch_cd.h"
+#include "test_registry.h"
 #include "test_support.h"
 
+using testing_support::DeleteRegTree;
 using testing_support::ReadFileBytes;
+using testing_support::RegKeyExists;
+using testing_support::RegText;
+using testing_support::SetRegDword;
+using testing_support::SetRegString;
 using testing_support::WriteFileBytes;
 
 namespace {
@@ -28,41 +34,6 @@ const char* kVendorKey = "Software\\CvCmdTest";
 const char* kInstalling = "Software\\CvCmdTest\\Cmd Test Program\\Installing";
 const char* kInstalled = "Software\\CvCmdTest\\Cmd Test Program\\Installed";
 const char* kAppDefaults = "Software\\Wine\\AppDefaults\\Setup.exe";
-
-bool KeyExists(HKEY root, const std::string& path) {
-  HKEY key;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != 0) return false;
-  RegCloseKey(key);
-  return true;
-}
-
-// "<none>" when missing; a DWORD as its decimal text prefixed with '#'.
-std::string RegValue(HKEY root, const std::string& path, const char* name) {
-  HKEY key;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != 0) return "<none>";
-  BYTE buf[4096] = {};
-  DWORD size = sizeof buf - 1, type = 0;
-  LONG rc = RegQueryValueExA(key, name, nullptr, &type, buf, &size);
-  RegCloseKey(key);
-  if (rc != 0) return "<none>";
-  if (type == REG_DWORD) return "#" + std::to_string(*reinterpret_cast<DWORD*>(buf));
-  return reinterpret_cast<char*>(buf);
-}
-
-void SetRegString(HKEY root, const std::string& path, const char* name, const std::string& text) {
-  HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                 static_cast<DWORD>(text.size() + 1));
-  RegCloseKey(key);
-}
-
-void SetRegDword(HKEY root, const std::string& path, const char* name, DWORD value) {
-  HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
-  RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  RegCloseKey(key);
-}
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -128,7 +99,9 @@ class CmdCd {
     SetEnvironmentVariableA("TEMP", tmp.c_str());
     SetEnvironmentVariableA("PROBE_CONTROL", dir_.File("probe.ini").c_str());
     SetEnvironmentVariableA("PROBE_LOG", dir_.File("probe.log").c_str());
-    if (!version_.empty()) SetRegString(HKEY_CURRENT_USER, kAppDefaults, "Version", version_);
+    if (!version_.empty()) {
+      EXPECT_TRUE(SetRegString(HKEY_CURRENT_USER, kAppDefaults, "Version", version_));
+    }
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -149,7 +122,7 @@ class CmdCd {
     }
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    if (!version_.empty()) testing_support::DeleteRegTree(HKEY_CURRENT_USER, kAppDefaults);
+    if (!version_.empty()) DeleteRegTree(HKEY_CURRENT_USER, kAppDefaults);
 
     out_.clear();
     std::string o = ReadFileBytes(dir_.File("cmdout.txt"));
@@ -212,13 +185,13 @@ class CmdCd {
 class CommandEngine : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing_support::DeleteRegTree(HKEY_LOCAL_MACHINE, kVendorKey);
-    testing_support::DeleteRegTree(HKEY_CURRENT_USER, kVendorKey);
-    testing_support::DeleteRegTree(HKEY_CURRENT_USER, kAppDefaults);  // the prefix's own Windows version unless a test sets one
+    DeleteRegTree(HKEY_LOCAL_MACHINE, kVendorKey);
+    DeleteRegTree(HKEY_CURRENT_USER, kVendorKey);
+    DeleteRegTree(HKEY_CURRENT_USER, kAppDefaults);  // the prefix's own Windows version unless a test sets one
   }
   void TearDown() override {
-    testing_support::DeleteRegTree(HKEY_LOCAL_MACHINE, kVendorKey);
-    testing_support::DeleteRegTree(HKEY_CURRENT_USER, kVendorKey);
+    DeleteRegTree(HKEY_LOCAL_MACHINE, kVendorKey);
+    DeleteRegTree(HKEY_CURRENT_USER, kVendorKey);
   }
 };
 
@@ -329,7 +302,7 @@ TEST_F(CommandEngine, CommandSectionRunsTopToBottom) {
   EXPECT_TRUE(cd.Logged("Command section [LOOP] not run: sections nested deeper than 16"));
   EXPECT_TRUE(cd.Has("section MISSING 0"));
   EXPECT_TRUE(cd.Logged("Command section [MISSING] not found"));
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, kInstalling, "Install_Type"), "EN on x") << "variables expanded";
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "Install_Type"), "EN on x") << "variables expanded";
   // One log line per command with all five parameters; a,,b gives two.
   EXPECT_TRUE(cd.Logged("Call Command : Type = CT_OPEN_DLG, Param1=a,Param2=b,Param3=,Param4=,Param5=\r\n"))
       << cd.Log();
@@ -378,17 +351,17 @@ TEST_F(CommandEngine, AddRegAndDelRegWithTheSectionFilter) {
       "result CT_DELREG 1", "result CT_DELREG 0", "result CT_DELREG 0"};
   EXPECT_EQ(results, expected) << cd.Log();
   const std::string reg = "Software\\CvCmdTest\\Reg";
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, reg, "Path"), "C:\\a,b");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, reg, "Count"), "<none>") << "deleted by DEL_VALUES";
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, reg, "Dec"), "<none>");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, reg, "Src"), cd.Path() + "\\x");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, reg, "Other"), "<none>") << "only VALUE lines write";
-  EXPECT_EQ(RegValue(HKEY_CURRENT_USER, reg, "User"), "<none>") << "HKCU key deleted by DEL_KEY";
-  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, reg));
-  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, reg)) << "DEL_LANG_SKIP was filtered out";
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\OsSkip"));
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\LangSkip"));
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\LangOk", "X"), "1");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, reg, "Path"), "C:\\a,b");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, reg, "Count"), "<no value>") << "deleted by DEL_VALUES";
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, reg, "Dec"), "<no value>");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, reg, "Src"), cd.Path() + "\\x");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, reg, "Other"), "<no value>") << "only VALUE lines write";
+  EXPECT_EQ(RegText(HKEY_CURRENT_USER, reg, "User"), "<no key>") << "HKCU key deleted by DEL_KEY";
+  EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, reg));
+  EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, reg)) << "DEL_LANG_SKIP was filtered out";
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\OsSkip"));
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\LangSkip"));
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\LangOk", "X"), "1");
   for (const char* line : {"Get Add registry Key Name error!", "Get Add registry section error!",
                            "Get Delete registry Key Name error!", "Get Delete registry section error!",
                            "Delete value fail!", "Delete Key (Software\\CvCmdTest\\Reg) "}) {
@@ -404,10 +377,10 @@ TEST_F(CommandEngine, AddRegValuesBeforeTheyAreDeleted) {
       "VALUE = REG_DWORD, Hex, 0x10\r\nVALUE = REG_DWORD, Dec, 42\r\nVALUE = REG_DWORD, Text, abc\r\n"
       "VALUE = REG_SZ, Empty\r\n");
   cd.Run({"run CT_ADDREG|REG"});
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\Dw", "Hex"), "#16");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\Dw", "Dec"), "#42");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\Dw", "Text"), "#0");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\Dw", "Empty"), "");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\Dw", "Hex"), "#16");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\Dw", "Dec"), "#42");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\Dw", "Text"), "#0");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\Dw", "Empty"), "");
 }
 
 TEST_F(CommandEngine, ProgramsStartWithAndWithoutWaiting) {
@@ -495,7 +468,7 @@ TEST_F(CommandEngine, CancelConfirmationInItsThreeForms) {
     }
     EXPECT_EQ(cd.Has("quit"), c.ends) << cd.OutText();
     EXPECT_EQ(cd.Has("msg 0x07FA 0 AFTER"), !c.ends) << "the loop ends before the next command";
-    EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, kInstalling), !c.ends) << "ending deletes the installing key";
+    EXPECT_EQ(RegKeyExists(HKEY_LOCAL_MACHINE, kInstalling), !c.ends) << "ending deletes the installing key";
     EXPECT_TRUE(cd.Has("cancelType=" + std::string(!c.cancelType || !_stricmp(c.cancelType, "RESUME_EXIT") ||
                                                            !_stricmp(c.cancelType, "SOMETHING")
                                                        ? "0"
@@ -508,25 +481,25 @@ TEST_F(CommandEngine, TerminateMergesTheHistoryDeletesTheInstallingKeyAndEndsThe
   // An installing history of this run and an installed history of an earlier one.
   std::string installingHistory = std::string(kInstalling) + "\\InstHistory";
   std::string installedHistory = std::string(kInstalled) + "\\InstHistory";
-  SetRegDword(HKEY_LOCAL_MACHINE, installingHistory, "NumOfFiles", 2);
-  SetRegString(HKEY_LOCAL_MACHINE, installingHistory, "File0", "C:\\new0.txt");
-  SetRegString(HKEY_LOCAL_MACHINE, installingHistory, "File1", "C:\\new1.txt");
-  SetRegDword(HKEY_LOCAL_MACHINE, installingHistory, "NumOfKeys", 1);
-  SetRegString(HKEY_LOCAL_MACHINE, installingHistory, "Key0", "HKEY_LOCAL_MACHINE\\Software\\X");
-  SetRegDword(HKEY_LOCAL_MACHINE, installedHistory, "NumOfFiles", 1);
-  SetRegString(HKEY_LOCAL_MACHINE, installedHistory, "File0", "C:\\old.txt");
+  ASSERT_TRUE(SetRegDword(HKEY_LOCAL_MACHINE, installingHistory, "NumOfFiles", 2));
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, installingHistory, "File0", "C:\\new0.txt"));
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, installingHistory, "File1", "C:\\new1.txt"));
+  ASSERT_TRUE(SetRegDword(HKEY_LOCAL_MACHINE, installingHistory, "NumOfKeys", 1));
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, installingHistory, "Key0", "HKEY_LOCAL_MACHINE\\Software\\X"));
+  ASSERT_TRUE(SetRegDword(HKEY_LOCAL_MACHINE, installedHistory, "NumOfFiles", 1));
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, installedHistory, "File0", "C:\\old.txt"));
   CmdCd cd("cmd_terminate");
   cd.Run({"run CT_APP_TERMINATE", "run CT_OPEN_DLG|NEVER"});
   ASSERT_TRUE(cd.Has("init=1")) << cd.OutText() << cd.Log();
   EXPECT_TRUE(cd.Has("result CT_APP_TERMINATE 1"));
   EXPECT_TRUE(cd.Has("quit")) << cd.OutText();
   EXPECT_FALSE(cd.Has("msg 0x07FA 0 NEVER"));
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kInstalling));
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, installedHistory, "NumOfFiles"), "#3");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, installedHistory, "File0"), "C:\\old.txt");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, installedHistory, "File1"), "C:\\new0.txt");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, installedHistory, "File2"), "C:\\new1.txt");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, installedHistory, "Key0"), "HKEY_LOCAL_MACHINE\\Software\\X");
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kInstalling));
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, installedHistory, "NumOfFiles"), "#3");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, installedHistory, "File0"), "C:\\old.txt");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, installedHistory, "File1"), "C:\\new0.txt");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, installedHistory, "File2"), "C:\\new1.txt");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, installedHistory, "Key0"), "HKEY_LOCAL_MACHINE\\Software\\X");
 }
 
 TEST_F(CommandEngine, ExeAndTerminateEndsOnlyWhenTheProgramStarted) {
@@ -537,7 +510,7 @@ TEST_F(CommandEngine, ExeAndTerminateEndsOnlyWhenTheProgramStarted) {
     ASSERT_TRUE(cd.Has("init=1")) << cd.OutText();
     EXPECT_EQ(cd.Has("quit"), present) << cd.OutText();
     EXPECT_EQ(cd.Has("msg 0x07FA 0 NEXT"), !present);
-    EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, kInstalling), !present);
+    EXPECT_EQ(RegKeyExists(HKEY_LOCAL_MACHINE, kInstalling), !present);
   }
 }
 
@@ -576,7 +549,9 @@ TEST_F(CommandEngine, PrintCommandsFallBackToTheSystemTestPage) {
     cd.Module("Cvdiag.dll", c.module);
     cd.Control(c.control);
     bool byDefault = strstr(c.name, "Default_Printer") != nullptr;
-    if (byDefault) SetRegString(HKEY_LOCAL_MACHINE, kInstalling, "Default_Printer", "Recorded Printer");
+    if (byDefault) {
+      ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kInstalling, "Default_Printer", "Recorded Printer"));
+    }
     cd.Run({c.command});
     ASSERT_TRUE(cd.Has("init=1")) << cd.OutText() << cd.Log();
     std::string call = c.call;
@@ -626,7 +601,7 @@ TEST_F(CommandEngine, DiagnosisOfTheInstalledPrinterSkipsDiagnosisEx) {
       {"Other", "", "Cvdiag.dll|DiagnosisEx|CvCmdTest|Other|CV-1|VID_1234&PID_5678|0\r\n"},
   };
   for (const Case& c : cases) {
-    SetRegString(HKEY_LOCAL_MACHINE, kInstalling, "Default_Printer", "Installed P");
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kInstalling, "Default_Printer", "Installed P"));
     CmdCd cd("cmd_diag");
     cd.Control(c.control);
     cd.Run({std::string("run CT_DIAGNOSIS|") + c.printer});
@@ -646,13 +621,13 @@ TEST_F(CommandEngine, SettersOfTheInstallingKeyAndTheLanguage) {
   for (const Case& t : types) {
     CmdCd one("cmd_setup_type");
     one.Run({std::string("run CT_SET_SETUP_TYPE|") + t.text});
-    EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, kInstalling, "Setup_Type"), t.value) << t.text;
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "Setup_Type"), t.value) << t.text;
   }
   cd.Run({"run CT_SET_INST_TYPE|Typical, really", "run CT_CHANGE_LANG|0x0407", "run CT_COMMAND|HELLO"});
   ASSERT_TRUE(cd.Has("init=1")) << cd.OutText();
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, kInstalling, "Install_Type"), "Typical, really");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, kInstalling, "LangAbbr"), "GR");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, kInstalling, "LangCode"), "#7");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "Install_Type"), "Typical, really");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "LangAbbr"), "GR");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "LangCode"), "#7");
   EXPECT_TRUE(cd.Has("msg 0x07FA 0 Hallo")) << "command sections read in the new language";
 }
 
@@ -660,12 +635,12 @@ TEST_F(CommandEngine, RemoteInstallExportsTheKeyAndCallsTheModule) {
   for (bool saved : {true, false}) {
     SCOPED_TRACE(saved ? "exported" : "export fails");
     std::string info = std::string(kInstalling) + "\\Remote_Info";
-    SetRegString(HKEY_LOCAL_MACHINE, info, "User_Name", "admin");
-    SetRegString(HKEY_LOCAL_MACHINE, info, "Password", "secret");
-    SetRegString(HKEY_LOCAL_MACHINE, info, "Domain", "WORK");
-    SetRegDword(HKEY_LOCAL_MACHINE, info, "NumOfPCs", 2);
-    SetRegString(HKEY_LOCAL_MACHINE, info, "PC_0", "127.0.0.2");
-    SetRegString(HKEY_LOCAL_MACHINE, info, "PC_1", "pc-two");
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, info, "User_Name", "admin"));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, info, "Password", "secret"));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, info, "Domain", "WORK"));
+    ASSERT_TRUE(SetRegDword(HKEY_LOCAL_MACHINE, info, "NumOfPCs", 2));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, info, "PC_0", "127.0.0.2"));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, info, "PC_1", "pc-two"));
     CmdCd cd("cmd_remote");
     cd.Module("Cvrmtint.dll", "cmdrmtprobe.dll");
     if (!saved) cd.Control("[*]\r\nSaveFile = 0\r\n");
@@ -679,9 +654,9 @@ TEST_F(CommandEngine, RemoteInstallExportsTheKeyAndCallsTheModule) {
     }
     EXPECT_EQ(cd.Probe(), lines);
     EXPECT_TRUE(cd.Has(std::string("result CT_RUN_REMOTE_INSTALL ") + (saved ? "1" : "0")));
-    EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, kInstalling), !saved) << "the installing key goes after the export";
+    EXPECT_EQ(RegKeyExists(HKEY_LOCAL_MACHINE, kInstalling), !saved) << "the installing key goes after the export";
     EXPECT_FALSE(cd.Logged("secret")) << "the password stays out of the log";
-    testing_support::DeleteRegTree(HKEY_LOCAL_MACHINE, kVendorKey);
+    DeleteRegTree(HKEY_LOCAL_MACHINE, kVendorKey);
   }
 }
 
@@ -689,11 +664,11 @@ TEST_F(CommandEngine, RemoteInstallExportsTheKeyAndCallsTheModule) {
 // which the engine's call absorbs.
 TEST_F(CommandEngine, RemoteInstallSurvivesAModuleWithAnotherDeclaration) {
   std::string info = std::string(kInstalling) + "\\Remote_Info";
-  SetRegString(HKEY_LOCAL_MACHINE, info, "User_Name", "u");
-  SetRegString(HKEY_LOCAL_MACHINE, info, "Password", "p");
-  SetRegString(HKEY_LOCAL_MACHINE, info, "Domain", "d");
-  SetRegDword(HKEY_LOCAL_MACHINE, info, "NumOfPCs", 1);
-  SetRegString(HKEY_LOCAL_MACHINE, info, "PC_0", "127.0.0.3");
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, info, "User_Name", "u"));
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, info, "Password", "p"));
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, info, "Domain", "d"));
+  ASSERT_TRUE(SetRegDword(HKEY_LOCAL_MACHINE, info, "NumOfPCs", 1));
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, info, "PC_0", "127.0.0.3"));
   CmdCd cd("cmd_remote_probe");
   cd.Module("Cvrmtint.dll", "Cvrmtint.dll");
   cd.Run({"run CT_RUN_REMOTE_INSTALL", "waitremote", "run CT_OPEN_DLG|AFTER"});
@@ -713,15 +688,19 @@ TEST_F(CommandEngine, RemoteInstallWithIncompleteInformationCallsNothing) {
     SCOPED_TRACE(c.name);
     std::string info = std::string(kInstalling) + "\\Remote_Info";
     for (const char* v : {"User_Name", "Password", "Domain", "PC_0", "PC_1"})
-      if (strcmp(v, c.missing)) SetRegString(HKEY_LOCAL_MACHINE, info, v, "x");
-    if (strcmp("NumOfPCs", c.missing)) SetRegDword(HKEY_LOCAL_MACHINE, info, "NumOfPCs", 2);
+      if (strcmp(v, c.missing)) {
+        ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, info, v, "x"));
+      }
+    if (strcmp("NumOfPCs", c.missing)) {
+      ASSERT_TRUE(SetRegDword(HKEY_LOCAL_MACHINE, info, "NumOfPCs", 2));
+    }
     CmdCd cd("cmd_remote_missing");
     cd.Module("Cvrmtint.dll", "cmdrmtprobe.dll");
     cd.Run({"run CT_RUN_REMOTE_INSTALL", "waitremote"});
     EXPECT_TRUE(cd.Has("result CT_RUN_REMOTE_INSTALL 1")) << "the worker started";
     EXPECT_EQ(cd.Probe().find("DoRemoteInstall"), std::string::npos) << cd.Probe();
     EXPECT_TRUE(cd.Logged("Remote install: ")) << cd.Log();
-    testing_support::DeleteRegTree(HKEY_LOCAL_MACHINE, kVendorKey);
+    DeleteRegTree(HKEY_LOCAL_MACHINE, kVendorKey);
   }
 }
 
@@ -771,7 +750,7 @@ TEST_F(CommandEngine, SilentRunStartsProgramsWithoutAWizard) {
   EXPECT_TRUE(cd.Lines("msg ").empty());
   EXPECT_TRUE(gui_driver::WaitUntil(
       [&] { return GetFileAttributesA(cd.FilePath("silent.out").c_str()) != INVALID_FILE_ATTRIBUTES; }, 20000));
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kInstalling));
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kInstalling));
 }
 
 // Before Windows 2000 the system test page goes through the shell; on Windows NT 4.0 the system refresh is

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "test_registry.h"
+
 namespace testing_support {
 
 ScratchCd::ScratchCd(const char* tag, const char* host, const char* dump, const std::string& data)
@@ -90,48 +92,6 @@ std::map<std::string, std::string> ScratchCd::RunLine(const std::string& line, c
   if (!logPath.empty()) DeleteFileA(logPath.c_str());
   DeleteFileA(dir_.File(dump_).c_str());
   return out;
-}
-
-void DeleteRegTree(HKEY root, const std::string& path) {
-  HKEY r = root;
-  HKEY key;
-  if (RegOpenKeyExA(r, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-  char name[260];
-  while (RegEnumKeyA(key, 0, name, sizeof name) == ERROR_SUCCESS) DeleteRegTree(root, path + "\\" + name);
-  RegCloseKey(key);
-  RegDeleteKeyA(r, path.c_str());
-}
-
-bool SetRegDword(const char* path, const char* name, unsigned long value) {
-  HKEY key;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0)
-    return false;
-  DWORD v = value;
-  LONG rc = RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
-  RegCloseKey(key);
-  return rc == 0;
-}
-
-bool SetRegString(const char* path, const char* name, const char* value) {
-  HKEY key;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0)
-    return false;
-  LONG rc = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                           static_cast<DWORD>(strlen(value) + 1));
-  RegCloseKey(key);
-  return rc == 0;
-}
-
-std::string GetRegValue(const char* path, const char* name) {
-  char buf[1024] = {};
-  DWORD size = sizeof buf - 1, type = 0;
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != 0) return "<no key>";
-  LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
-  RegCloseKey(key);
-  if (rc != 0) return "<no value>";
-  if (type == REG_DWORD) return std::to_string(*reinterpret_cast<DWORD*>(buf));
-  return buf;
 }
 
 }  // namespace testing_support

@@ -1,7 +1,7 @@
 // A scratch CD folder for tests that run a host program the way setup runs: the host is copied in under the
 // program name, beside the data file and the other files the test writes; it runs under Wine (optionally
 // reporting another Windows version), and the test reads back the key=value dump it wrote, its log and
-// the registry.
+// the registry (test_registry.h).
 #pragma once
 #include <map>
 #include <string>
@@ -48,12 +48,5 @@ class ScratchCd {
   bool noData_ = false;
   int exitCode_ = 0;
 };
-
-// Registry helpers for such tests (HKEY_LOCAL_MACHINE unless a root is given).
-void DeleteRegTree(HKEY root, const std::string& path);
-bool SetRegDword(const char* path, const char* name, unsigned long value);
-bool SetRegString(const char* path, const char* name, const char* value);
-// The value as text ("<no key>" / "<no value>" when missing; a DWORD as its decimal number).
-std::string GetRegValue(const char* path, const char* name);
 
 }  // namespace testing_support
