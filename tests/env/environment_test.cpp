@@ -88,9 +88,7 @@ TEST_F(Environment, StartsFromTheSampleLikeCd) {
 
 TEST_F(Environment, LoadsTheExternalModulesNamedInTheDataFile) {
   Cd cd("env_modules");
-  std::string bin = testing_support::WinPath(testing_support::Env("TEST_BIN_DIR"));
-  CreateDirectoryA((cd.Path() + "\\data").c_str(), nullptr);
-  ASSERT_TRUE(CopyFileA((bin + "\\Cvrun.dll").c_str(), (cd.Path() + "\\data\\Cvrun.dll").c_str(), FALSE));
+  cd.BinFile("data\\Cvrun.dll", "Cvrun.dll");
   cd.Data("[INSTALLER_FILE_INFO]\r\nUTILITY_DLL = .\\data\\missing.dll\r\n");
   auto env = cd.Run();
   ASSERT_EQ(env["init"], "1") << cd.Log();
