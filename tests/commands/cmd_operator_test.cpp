@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,9 +23,9 @@ using testing_support::DeleteRegTree;
 using testing_support::ReadFileBytes;
 using testing_support::RegKeyExists;
 using testing_support::RegText;
+using testing_support::ScratchCd;
 using testing_support::SetRegDword;
 using testing_support::SetRegString;
-using testing_support::WriteFileBytes;
 
 namespace {
 
@@ -41,145 +40,79 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-std::string Bin() { return testing_support::WinPath(testing_support::Env("TEST_BIN_DIR")); }
+const char* kCmdData =
+    "[VERSION]\r\nVERSION = 1.0\r\n"
+    "[PROGRAM_INFO]\r\nMFG = CvCmdTest\r\nMDL = CV-1\r\nVIDPID = VID_1234&PID_5678\r\n"
+    "PROGRAM_NAME = Cmd Test Program\r\n"
+    "[PROGRAM_LANG_INFO]\r\n0x0009 = English\r\n0x0007 = German\r\n"
+    "[INSTALLER_FILE_INFO]\r\nCVOPEN_EXE = .\\cmdtool.exe\r\n";
 
-// One scratch CD with the host as Setup.exe, the probe modules in data\, the helper program and a script.
+// The command host's scratch CD: the host as Setup.exe started in the CD, the helper program beside it, the
+// probe modules in data\ (the resource module beside the program) and the script the host runs; what the
+// host did comes back as the lines of cmdout.txt.
 class CmdCd {
  public:
-  explicit CmdCd(const char* tag) : dir_(tag) {
-    data_ =
-        "[VERSION]\r\nVERSION = 1.0\r\n"
-        "[PROGRAM_INFO]\r\nMFG = CvCmdTest\r\nMDL = CV-1\r\nVIDPID = VID_1234&PID_5678\r\n"
-        "PROGRAM_NAME = Cmd Test Program\r\n"
-        "[PROGRAM_LANG_INFO]\r\n0x0009 = English\r\n0x0007 = German\r\n"
-        "[INSTALLER_FILE_INFO]\r\nCVOPEN_EXE = .\\cmdtool.exe\r\n";
-    files_["data\\String\\Lang_EN.str"] = "[MESSAGES]\r\nHELLO = Hello\r\n";
-    files_["data\\cvinst.cvi"] = "[DLG_COMMON]\r\n";
-    files_["data\\cvinst.cmd"] = "[NOTHING]\r\n";
-    for (const char* m : {"Cvrun.dll", "Cvutil.dll", "Cvdiag.dll", "CVres.dll"}) modules_[m] = m;
+  explicit CmdCd(const char* tag) : cd_(tag, "cmdhost.exe", "cmdout.txt", kCmdData) {
+    cd_.File("data\\cvinst.cvi", "[DLG_COMMON]\r\n");
+    cd_.File("data\\cvinst.cmd", "[NOTHING]\r\n");
+    for (const char* m : {"Cvrun.dll", "Cvutil.dll", "Cvdiag.dll", "CVres.dll"}) Module(m, m);
+    cd_.BinFile("cmdtool.exe", "cmdtool.exe");
+    cd_.Probes("");
+    cd_.StartInCd();
   }
-  void Data(const std::string& more) { data_ += more; }
-  void Config(const std::string& text) { files_["data\\cvinst.cvi"] = text; }
-  void Commands(const std::string& text) { files_["data\\cvinst.cmd"] = text; }
-  void File(const std::string& name, const std::string& text) { files_[name] = text; }
+  void Data(const std::string& more) { cd_.Data(more); }
+  void Config(const std::string& text) { cd_.File("data\\cvinst.cvi", text); }
+  void Commands(const std::string& text) { cd_.File("data\\cvinst.cmd", text); }
+  void File(const std::string& name, const std::string& text) { cd_.File(name, text); }
   // The module file "to" (in data\, or ".\CVres.dll" beside the program) is a copy of "from" of the build.
-  void Module(const std::string& to, const std::string& from) { modules_[to] = from; }
-  void Control(const std::string& text) { control_ = text; }
+  void Module(const std::string& to, const std::string& from) {
+    cd_.BinFile(to == "CVres.dll" ? to : "data\\" + to, from);
+  }
+  void Control(const std::string& text) { cd_.Probes(text); }
   // Windows version Wine reports to the host (AppDefaults of Setup.exe), e.g. "nt40"; empty: the prefix's.
   void Version(const std::string& version) { version_ = version; }
 
   // Runs the script; driver (when given) runs here while the host runs, with its process id.
   void Run(const std::vector<std::string>& script, const std::function<void(DWORD)>& driver = nullptr) {
-    CreateDirectoryA(dir_.File("data").c_str(), nullptr);
-    CreateDirectoryA(dir_.File("tmp").c_str(), nullptr);
-    for (const auto& f : files_) {
-      std::string path = dir_.File(f.first);
-      for (size_t i = dir_.path().size() + 1; i < path.size(); ++i)
-        if (path[i] == '\\') CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
-      WriteFileBytes(path, f.second);
-    }
-    WriteFileBytes(dir_.File("Setup.dat"), data_);
-    for (const auto& m : modules_) {
-      std::string to = m.first == "CVres.dll" ? dir_.File("CVres.dll") : dir_.File("data\\" + m.first);
-      EXPECT_TRUE(CopyFileA((Bin() + "\\" + m.second).c_str(), to.c_str(), FALSE)) << m.second;
-    }
-    EXPECT_TRUE(CopyFileA((Bin() + "\\cmdhost.exe").c_str(), dir_.File("Setup.exe").c_str(), FALSE));
-    EXPECT_TRUE(CopyFileA((Bin() + "\\cmdtool.exe").c_str(), dir_.File("cmdtool.exe").c_str(), FALSE));
     std::string text;
     for (const auto& l : script) text += l + "\r\n";
-    WriteFileBytes(dir_.File("cmdscript.txt"), text);
-    WriteFileBytes(dir_.File("probe.ini"), control_);
-    DeleteFileA(dir_.File("probe.log").c_str());
-
-    std::string tmp = dir_.File("tmp");
-    char oldTmp[MAX_PATH] = {}, oldTemp[MAX_PATH] = {};
-    GetEnvironmentVariableA("TMP", oldTmp, sizeof oldTmp);
-    GetEnvironmentVariableA("TEMP", oldTemp, sizeof oldTemp);
-    SetEnvironmentVariableA("TMP", tmp.c_str());
-    SetEnvironmentVariableA("TEMP", tmp.c_str());
-    SetEnvironmentVariableA("PROBE_CONTROL", dir_.File("probe.ini").c_str());
-    SetEnvironmentVariableA("PROBE_LOG", dir_.File("probe.log").c_str());
-    if (!version_.empty()) {
-      EXPECT_TRUE(SetRegString(HKEY_CURRENT_USER, kAppDefaults, "Version", version_));
-    }
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    std::string cmd = "\"" + dir_.File("Setup.exe") + "\"";
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back(0);
-    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.path().c_str(),
-                                  &si, &pi);
-    SetEnvironmentVariableA("PROBE_CONTROL", nullptr);
-    SetEnvironmentVariableA("PROBE_LOG", nullptr);
-    SetEnvironmentVariableA("TMP", oldTmp);
-    SetEnvironmentVariableA("TEMP", oldTemp);
-    ASSERT_TRUE(started);
-    if (driver) driver(pi.dwProcessId);
-    if (WaitForSingleObject(pi.hProcess, 90000) != WAIT_OBJECT_0) {
-      TerminateProcess(pi.hProcess, 9);
-      ADD_FAILURE() << "host did not end";
-    }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    if (!version_.empty()) DeleteRegTree(HKEY_CURRENT_USER, kAppDefaults);
-
-    out_.clear();
-    std::string o = ReadFileBytes(dir_.File("cmdout.txt"));
-    size_t start = 0;
-    while (start < o.size()) {
-      size_t end = o.find('\n', start);
-      if (end == std::string::npos) end = o.size();
-      out_.push_back(o.substr(start, end - start));
-      start = end + 1;
-    }
-    log_.clear();
-    for (const auto& l : out_)
-      if (l.rfind("log=", 0) == 0) {
-        log_ = ReadFileBytes(l.substr(4));
-        DeleteFileA(l.substr(4).c_str());
-      }
-    probe_ = ReadFileBytes(dir_.File("probe.log"));
+    cd_.File("cmdscript.txt", text);
+    cd_.WhileRunning(driver);
+    cd_.Run({}, version_);
   }
 
-  const std::vector<std::string>& Out() const { return out_; }
+  const std::vector<std::string>& Out() const { return cd_.OutputLines(); }
   std::string OutText() const {
     std::string t;
-    for (const auto& l : out_) t += l + "\n";
+    for (const auto& l : Out()) t += l + "\n";
     return t;
   }
   bool Has(const std::string& line) const {
-    for (const auto& l : out_)
+    for (const auto& l : Out())
       if (l == line) return true;
     return false;
   }
   // Lines of the output that start with prefix, in order.
   std::vector<std::string> Lines(const std::string& prefix) const {
     std::vector<std::string> r;
-    for (const auto& l : out_)
+    for (const auto& l : Out())
       if (l.rfind(prefix, 0) == 0) r.push_back(l);
     return r;
   }
   int Index(const std::string& prefix) const {
-    for (size_t i = 0; i < out_.size(); ++i)
-      if (out_[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+    for (size_t i = 0; i < Out().size(); ++i)
+      if (Out()[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
     return -1;
   }
-  const std::string& Log() const { return log_; }
-  bool Logged(const std::string& text) const { return log_.find(text) != std::string::npos; }
-  const std::string& Probe() const { return probe_; }
-  const std::string& Path() const { return dir_.path(); }
-  std::string FilePath(const std::string& name) const { return dir_.File(name); }
+  const std::string& Log() const { return cd_.Log(); }
+  bool Logged(const std::string& text) const { return cd_.Logged(text); }
+  const std::string& Probe() const { return cd_.Probe(); }
+  const std::string& Path() const { return cd_.Path(); }
+  std::string FilePath(const std::string& name) const { return cd_.FilePath(name); }
 
  private:
-  testing_support::ScratchDir dir_;
-  std::string data_;
-  std::map<std::string, std::string> files_;
-  std::map<std::string, std::string> modules_;
-  std::string control_;
+  ScratchCd cd_;
   std::string version_;
-  std::vector<std::string> out_;
-  std::string log_, probe_;
 };
 
 class CommandEngine : public ::testing::Test {
