@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,10 +16,16 @@
 #include "gui_driver.h"
 #include "log/log.h"
 #include "scratch_cd.h"
+#include "test_registry.h"
 #include "test_support.h"
 
+using testing_support::DeleteRegTree;
 using testing_support::ReadFileBytes;
-using testing_support::WriteFileBytes;
+using testing_support::RegKeyExists;
+using testing_support::RegText;
+using testing_support::ScratchCd;
+using testing_support::SetRegDword;
+using testing_support::SetRegString;
 
 namespace {
 
@@ -29,196 +34,97 @@ const char* kInstalling = "Software\\CvCmdTest\\Cmd Test Program\\Installing";
 const char* kInstalled = "Software\\CvCmdTest\\Cmd Test Program\\Installed";
 const char* kAppDefaults = "Software\\Wine\\AppDefaults\\Setup.exe";
 
-bool KeyExists(HKEY root, const std::string& path) {
-  HKEY key;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != 0) return false;
-  RegCloseKey(key);
-  return true;
-}
-
-// "<none>" when missing; a DWORD as its decimal text prefixed with '#'.
-std::string RegValue(HKEY root, const std::string& path, const char* name) {
-  HKEY key;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != 0) return "<none>";
-  BYTE buf[4096] = {};
-  DWORD size = sizeof buf - 1, type = 0;
-  LONG rc = RegQueryValueExA(key, name, nullptr, &type, buf, &size);
-  RegCloseKey(key);
-  if (rc != 0) return "<none>";
-  if (type == REG_DWORD) return "#" + std::to_string(*reinterpret_cast<DWORD*>(buf));
-  return reinterpret_cast<char*>(buf);
-}
-
-void SetRegString(HKEY root, const std::string& path, const char* name, const std::string& text) {
-  HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                 static_cast<DWORD>(text.size() + 1));
-  RegCloseKey(key);
-}
-
-void SetRegDword(HKEY root, const std::string& path, const char* name, DWORD value) {
-  HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
-  RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  RegCloseKey(key);
-}
-
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
 }
 
-std::string Bin() { return testing_support::WinPath(testing_support::Env("TEST_BIN_DIR")); }
+const char* kCmdData =
+    "[VERSION]\r\nVERSION = 1.0\r\n"
+    "[PROGRAM_INFO]\r\nMFG = CvCmdTest\r\nMDL = CV-1\r\nVIDPID = VID_1234&PID_5678\r\n"
+    "PROGRAM_NAME = Cmd Test Program\r\n"
+    "[PROGRAM_LANG_INFO]\r\n0x0009 = English\r\n0x0007 = German\r\n"
+    "[INSTALLER_FILE_INFO]\r\nCVOPEN_EXE = .\\cmdtool.exe\r\n";
 
-// One scratch CD with the host as Setup.exe, the probe modules in data\, the helper program and a script.
+// The command host's scratch CD: the host as Setup.exe started in the CD, the helper program beside it, the
+// probe modules in data\ (the resource module beside the program) and the script the host runs; what the
+// host did comes back as the lines of cmdout.txt.
 class CmdCd {
  public:
-  explicit CmdCd(const char* tag) : dir_(tag) {
-    data_ =
-        "[VERSION]\r\nVERSION = 1.0\r\n"
-        "[PROGRAM_INFO]\r\nMFG = CvCmdTest\r\nMDL = CV-1\r\nVIDPID = VID_1234&PID_5678\r\n"
-        "PROGRAM_NAME = Cmd Test Program\r\n"
-        "[PROGRAM_LANG_INFO]\r\n0x0009 = English\r\n0x0007 = German\r\n"
-        "[INSTALLER_FILE_INFO]\r\nCVOPEN_EXE = .\\cmdtool.exe\r\n";
-    files_["data\\String\\Lang_EN.str"] = "[MESSAGES]\r\nHELLO = Hello\r\n";
-    files_["data\\cvinst.cvi"] = "[DLG_COMMON]\r\n";
-    files_["data\\cvinst.cmd"] = "[NOTHING]\r\n";
-    for (const char* m : {"Cvrun.dll", "Cvutil.dll", "Cvdiag.dll", "CVres.dll"}) modules_[m] = m;
+  explicit CmdCd(const char* tag) : cd_(tag, "cmdhost.exe", "cmdout.txt", kCmdData) {
+    cd_.File("data\\cvinst.cvi", "[DLG_COMMON]\r\n");
+    cd_.File("data\\cvinst.cmd", "[NOTHING]\r\n");
+    for (const char* m : {"Cvrun.dll", "Cvutil.dll", "Cvdiag.dll", "CVres.dll"}) Module(m, m);
+    cd_.BinFile("cmdtool.exe", "cmdtool.exe");
+    cd_.Probes("");
+    cd_.StartInCd();
   }
-  void Data(const std::string& more) { data_ += more; }
-  void Config(const std::string& text) { files_["data\\cvinst.cvi"] = text; }
-  void Commands(const std::string& text) { files_["data\\cvinst.cmd"] = text; }
-  void File(const std::string& name, const std::string& text) { files_[name] = text; }
+  void Data(const std::string& more) { cd_.Data(more); }
+  void Config(const std::string& text) { cd_.File("data\\cvinst.cvi", text); }
+  void Commands(const std::string& text) { cd_.File("data\\cvinst.cmd", text); }
+  void File(const std::string& name, const std::string& text) { cd_.File(name, text); }
   // The module file "to" (in data\, or ".\CVres.dll" beside the program) is a copy of "from" of the build.
-  void Module(const std::string& to, const std::string& from) { modules_[to] = from; }
-  void Control(const std::string& text) { control_ = text; }
+  void Module(const std::string& to, const std::string& from) {
+    cd_.BinFile(to == "CVres.dll" ? to : "data\\" + to, from);
+  }
+  void Control(const std::string& text) { cd_.Probes(text); }
   // Windows version Wine reports to the host (AppDefaults of Setup.exe), e.g. "nt40"; empty: the prefix's.
   void Version(const std::string& version) { version_ = version; }
 
   // Runs the script; driver (when given) runs here while the host runs, with its process id.
   void Run(const std::vector<std::string>& script, const std::function<void(DWORD)>& driver = nullptr) {
-    CreateDirectoryA(dir_.File("data").c_str(), nullptr);
-    CreateDirectoryA(dir_.File("tmp").c_str(), nullptr);
-    for (const auto& f : files_) {
-      std::string path = dir_.File(f.first);
-      for (size_t i = dir_.path().size() + 1; i < path.size(); ++i)
-        if (path[i] == '\\') CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
-      WriteFileBytes(path, f.second);
-    }
-    WriteFileBytes(dir_.File("Setup.dat"), data_);
-    for (const auto& m : modules_) {
-      std::string to = m.first == "CVres.dll" ? dir_.File("CVres.dll") : dir_.File("data\\" + m.first);
-      EXPECT_TRUE(CopyFileA((Bin() + "\\" + m.second).c_str(), to.c_str(), FALSE)) << m.second;
-    }
-    EXPECT_TRUE(CopyFileA((Bin() + "\\cmdhost.exe").c_str(), dir_.File("Setup.exe").c_str(), FALSE));
-    EXPECT_TRUE(CopyFileA((Bin() + "\\cmdtool.exe").c_str(), dir_.File("cmdtool.exe").c_str(), FALSE));
     std::string text;
     for (const auto& l : script) text += l + "\r\n";
-    WriteFileBytes(dir_.File("cmdscript.txt"), text);
-    WriteFileBytes(dir_.File("probe.ini"), control_);
-    DeleteFileA(dir_.File("probe.log").c_str());
-
-    std::string tmp = dir_.File("tmp");
-    char oldTmp[MAX_PATH] = {}, oldTemp[MAX_PATH] = {};
-    GetEnvironmentVariableA("TMP", oldTmp, sizeof oldTmp);
-    GetEnvironmentVariableA("TEMP", oldTemp, sizeof oldTemp);
-    SetEnvironmentVariableA("TMP", tmp.c_str());
-    SetEnvironmentVariableA("TEMP", tmp.c_str());
-    SetEnvironmentVariableA("PROBE_CONTROL", dir_.File("probe.ini").c_str());
-    SetEnvironmentVariableA("PROBE_LOG", dir_.File("probe.log").c_str());
-    if (!version_.empty()) SetRegString(HKEY_CURRENT_USER, kAppDefaults, "Version", version_);
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    std::string cmd = "\"" + dir_.File("Setup.exe") + "\"";
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back(0);
-    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.path().c_str(),
-                                  &si, &pi);
-    SetEnvironmentVariableA("PROBE_CONTROL", nullptr);
-    SetEnvironmentVariableA("PROBE_LOG", nullptr);
-    SetEnvironmentVariableA("TMP", oldTmp);
-    SetEnvironmentVariableA("TEMP", oldTemp);
-    ASSERT_TRUE(started);
-    if (driver) driver(pi.dwProcessId);
-    if (WaitForSingleObject(pi.hProcess, 90000) != WAIT_OBJECT_0) {
-      TerminateProcess(pi.hProcess, 9);
-      ADD_FAILURE() << "host did not end";
-    }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    if (!version_.empty()) testing_support::DeleteRegTree(HKEY_CURRENT_USER, kAppDefaults);
-
-    out_.clear();
-    std::string o = ReadFileBytes(dir_.File("cmdout.txt"));
-    size_t start = 0;
-    while (start < o.size()) {
-      size_t end = o.find('\n', start);
-      if (end == std::string::npos) end = o.size();
-      out_.push_back(o.substr(start, end - start));
-      start = end + 1;
-    }
-    log_.clear();
-    for (const auto& l : out_)
-      if (l.rfind("log=", 0) == 0) {
-        log_ = ReadFileBytes(l.substr(4));
-        DeleteFileA(l.substr(4).c_str());
-      }
-    probe_ = ReadFileBytes(dir_.File("probe.log"));
+    cd_.File("cmdscript.txt", text);
+    cd_.WhileRunning(driver);
+    cd_.Run({}, version_);
   }
 
-  const std::vector<std::string>& Out() const { return out_; }
+  const std::vector<std::string>& Out() const { return cd_.OutputLines(); }
   std::string OutText() const {
     std::string t;
-    for (const auto& l : out_) t += l + "\n";
+    for (const auto& l : Out()) t += l + "\n";
     return t;
   }
   bool Has(const std::string& line) const {
-    for (const auto& l : out_)
+    for (const auto& l : Out())
       if (l == line) return true;
     return false;
   }
   // Lines of the output that start with prefix, in order.
   std::vector<std::string> Lines(const std::string& prefix) const {
     std::vector<std::string> r;
-    for (const auto& l : out_)
+    for (const auto& l : Out())
       if (l.rfind(prefix, 0) == 0) r.push_back(l);
     return r;
   }
   int Index(const std::string& prefix) const {
-    for (size_t i = 0; i < out_.size(); ++i)
-      if (out_[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+    for (size_t i = 0; i < Out().size(); ++i)
+      if (Out()[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
     return -1;
   }
-  const std::string& Log() const { return log_; }
-  bool Logged(const std::string& text) const { return log_.find(text) != std::string::npos; }
-  const std::string& Probe() const { return probe_; }
-  const std::string& Path() const { return dir_.path(); }
-  std::string FilePath(const std::string& name) const { return dir_.File(name); }
+  const std::string& Log() const { return cd_.Log(); }
+  bool Logged(const std::string& text) const { return cd_.Logged(text); }
+  const std::string& Probe() const { return cd_.Probe(); }
+  const std::string& Path() const { return cd_.Path(); }
+  std::string FilePath(const std::string& name) const { return cd_.FilePath(name); }
 
  private:
-  testing_support::ScratchDir dir_;
-  std::string data_;
-  std::map<std::string, std::string> files_;
-  std::map<std::string, std::string> modules_;
-  std::string control_;
+  ScratchCd cd_;
   std::string version_;
-  std::vector<std::string> out_;
-  std::string log_, probe_;
 };
 
 class CommandEngine : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing_support::DeleteRegTree(HKEY_LOCAL_MACHINE, kVendorKey);
-    testing_support::DeleteRegTree(HKEY_CURRENT_USER, kVendorKey);
-    testing_support::DeleteRegTree(HKEY_CURRENT_USER, kAppDefaults);  // the prefix's own Windows version unless a test sets one
+    DeleteRegTree(HKEY_LOCAL_MACHINE, kVendorKey);
+    DeleteRegTree(HKEY_CURRENT_USER, kVendorKey);
+    DeleteRegTree(HKEY_CURRENT_USER, kAppDefaults);  // the prefix's own Windows version unless a test sets one
   }
   void TearDown() override {
-    testing_support::DeleteRegTree(HKEY_LOCAL_MACHINE, kVendorKey);
-    testing_support::DeleteRegTree(HKEY_CURRENT_USER, kVendorKey);
+    DeleteRegTree(HKEY_LOCAL_MACHINE, kVendorKey);
+    DeleteRegTree(HKEY_CURRENT_USER, kVendorKey);
   }
 };
 
@@ -329,7 +235,7 @@ TEST_F(CommandEngine, CommandSectionRunsTopToBottom) {
   EXPECT_TRUE(cd.Logged("Command section [LOOP] not run: sections nested deeper than 16"));
   EXPECT_TRUE(cd.Has("section MISSING 0"));
   EXPECT_TRUE(cd.Logged("Command section [MISSING] not found"));
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, kInstalling, "Install_Type"), "EN on x") << "variables expanded";
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "Install_Type"), "EN on x") << "variables expanded";
   // One log line per command with all five parameters; a,,b gives two.
   EXPECT_TRUE(cd.Logged("Call Command : Type = CT_OPEN_DLG, Param1=a,Param2=b,Param3=,Param4=,Param5=\r\n"))
       << cd.Log();
@@ -378,17 +284,17 @@ TEST_F(CommandEngine, AddRegAndDelRegWithTheSectionFilter) {
       "result CT_DELREG 1", "result CT_DELREG 0", "result CT_DELREG 0"};
   EXPECT_EQ(results, expected) << cd.Log();
   const std::string reg = "Software\\CvCmdTest\\Reg";
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, reg, "Path"), "C:\\a,b");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, reg, "Count"), "<none>") << "deleted by DEL_VALUES";
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, reg, "Dec"), "<none>");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, reg, "Src"), cd.Path() + "\\x");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, reg, "Other"), "<none>") << "only VALUE lines write";
-  EXPECT_EQ(RegValue(HKEY_CURRENT_USER, reg, "User"), "<none>") << "HKCU key deleted by DEL_KEY";
-  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, reg));
-  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, reg)) << "DEL_LANG_SKIP was filtered out";
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\OsSkip"));
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\LangSkip"));
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\LangOk", "X"), "1");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, reg, "Path"), "C:\\a,b");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, reg, "Count"), "<no value>") << "deleted by DEL_VALUES";
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, reg, "Dec"), "<no value>");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, reg, "Src"), cd.Path() + "\\x");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, reg, "Other"), "<no value>") << "only VALUE lines write";
+  EXPECT_EQ(RegText(HKEY_CURRENT_USER, reg, "User"), "<no key>") << "HKCU key deleted by DEL_KEY";
+  EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, reg));
+  EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, reg)) << "DEL_LANG_SKIP was filtered out";
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\OsSkip"));
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\LangSkip"));
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\LangOk", "X"), "1");
   for (const char* line : {"Get Add registry Key Name error!", "Get Add registry section error!",
                            "Get Delete registry Key Name error!", "Get Delete registry section error!",
                            "Delete value fail!", "Delete Key (Software\\CvCmdTest\\Reg) "}) {
@@ -404,10 +310,10 @@ TEST_F(CommandEngine, AddRegValuesBeforeTheyAreDeleted) {
       "VALUE = REG_DWORD, Hex, 0x10\r\nVALUE = REG_DWORD, Dec, 42\r\nVALUE = REG_DWORD, Text, abc\r\n"
       "VALUE = REG_SZ, Empty\r\n");
   cd.Run({"run CT_ADDREG|REG"});
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\Dw", "Hex"), "#16");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\Dw", "Dec"), "#42");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\Dw", "Text"), "#0");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\Dw", "Empty"), "");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\Dw", "Hex"), "#16");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\Dw", "Dec"), "#42");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\Dw", "Text"), "#0");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, "Software\\CvCmdTest\\Dw", "Empty"), "");
 }
 
 TEST_F(CommandEngine, ProgramsStartWithAndWithoutWaiting) {
@@ -495,7 +401,7 @@ TEST_F(CommandEngine, CancelConfirmationInItsThreeForms) {
     }
     EXPECT_EQ(cd.Has("quit"), c.ends) << cd.OutText();
     EXPECT_EQ(cd.Has("msg 0x07FA 0 AFTER"), !c.ends) << "the loop ends before the next command";
-    EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, kInstalling), !c.ends) << "ending deletes the installing key";
+    EXPECT_EQ(RegKeyExists(HKEY_LOCAL_MACHINE, kInstalling), !c.ends) << "ending deletes the installing key";
     EXPECT_TRUE(cd.Has("cancelType=" + std::string(!c.cancelType || !_stricmp(c.cancelType, "RESUME_EXIT") ||
                                                            !_stricmp(c.cancelType, "SOMETHING")
                                                        ? "0"
@@ -508,25 +414,25 @@ TEST_F(CommandEngine, TerminateMergesTheHistoryDeletesTheInstallingKeyAndEndsThe
   // An installing history of this run and an installed history of an earlier one.
   std::string installingHistory = std::string(kInstalling) + "\\InstHistory";
   std::string installedHistory = std::string(kInstalled) + "\\InstHistory";
-  SetRegDword(HKEY_LOCAL_MACHINE, installingHistory, "NumOfFiles", 2);
-  SetRegString(HKEY_LOCAL_MACHINE, installingHistory, "File0", "C:\\new0.txt");
-  SetRegString(HKEY_LOCAL_MACHINE, installingHistory, "File1", "C:\\new1.txt");
-  SetRegDword(HKEY_LOCAL_MACHINE, installingHistory, "NumOfKeys", 1);
-  SetRegString(HKEY_LOCAL_MACHINE, installingHistory, "Key0", "HKEY_LOCAL_MACHINE\\Software\\X");
-  SetRegDword(HKEY_LOCAL_MACHINE, installedHistory, "NumOfFiles", 1);
-  SetRegString(HKEY_LOCAL_MACHINE, installedHistory, "File0", "C:\\old.txt");
+  ASSERT_TRUE(SetRegDword(HKEY_LOCAL_MACHINE, installingHistory, "NumOfFiles", 2));
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, installingHistory, "File0", "C:\\new0.txt"));
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, installingHistory, "File1", "C:\\new1.txt"));
+  ASSERT_TRUE(SetRegDword(HKEY_LOCAL_MACHINE, installingHistory, "NumOfKeys", 1));
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, installingHistory, "Key0", "HKEY_LOCAL_MACHINE\\Software\\X"));
+  ASSERT_TRUE(SetRegDword(HKEY_LOCAL_MACHINE, installedHistory, "NumOfFiles", 1));
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, installedHistory, "File0", "C:\\old.txt"));
   CmdCd cd("cmd_terminate");
   cd.Run({"run CT_APP_TERMINATE", "run CT_OPEN_DLG|NEVER"});
   ASSERT_TRUE(cd.Has("init=1")) << cd.OutText() << cd.Log();
   EXPECT_TRUE(cd.Has("result CT_APP_TERMINATE 1"));
   EXPECT_TRUE(cd.Has("quit")) << cd.OutText();
   EXPECT_FALSE(cd.Has("msg 0x07FA 0 NEVER"));
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kInstalling));
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, installedHistory, "NumOfFiles"), "#3");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, installedHistory, "File0"), "C:\\old.txt");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, installedHistory, "File1"), "C:\\new0.txt");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, installedHistory, "File2"), "C:\\new1.txt");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, installedHistory, "Key0"), "HKEY_LOCAL_MACHINE\\Software\\X");
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kInstalling));
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, installedHistory, "NumOfFiles"), "#3");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, installedHistory, "File0"), "C:\\old.txt");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, installedHistory, "File1"), "C:\\new0.txt");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, installedHistory, "File2"), "C:\\new1.txt");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, installedHistory, "Key0"), "HKEY_LOCAL_MACHINE\\Software\\X");
 }
 
 TEST_F(CommandEngine, ExeAndTerminateEndsOnlyWhenTheProgramStarted) {
@@ -537,7 +443,7 @@ TEST_F(CommandEngine, ExeAndTerminateEndsOnlyWhenTheProgramStarted) {
     ASSERT_TRUE(cd.Has("init=1")) << cd.OutText();
     EXPECT_EQ(cd.Has("quit"), present) << cd.OutText();
     EXPECT_EQ(cd.Has("msg 0x07FA 0 NEXT"), !present);
-    EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, kInstalling), !present);
+    EXPECT_EQ(RegKeyExists(HKEY_LOCAL_MACHINE, kInstalling), !present);
   }
 }
 
@@ -576,7 +482,9 @@ TEST_F(CommandEngine, PrintCommandsFallBackToTheSystemTestPage) {
     cd.Module("Cvdiag.dll", c.module);
     cd.Control(c.control);
     bool byDefault = strstr(c.name, "Default_Printer") != nullptr;
-    if (byDefault) SetRegString(HKEY_LOCAL_MACHINE, kInstalling, "Default_Printer", "Recorded Printer");
+    if (byDefault) {
+      ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kInstalling, "Default_Printer", "Recorded Printer"));
+    }
     cd.Run({c.command});
     ASSERT_TRUE(cd.Has("init=1")) << cd.OutText() << cd.Log();
     std::string call = c.call;
@@ -626,7 +534,7 @@ TEST_F(CommandEngine, DiagnosisOfTheInstalledPrinterSkipsDiagnosisEx) {
       {"Other", "", "Cvdiag.dll|DiagnosisEx|CvCmdTest|Other|CV-1|VID_1234&PID_5678|0\r\n"},
   };
   for (const Case& c : cases) {
-    SetRegString(HKEY_LOCAL_MACHINE, kInstalling, "Default_Printer", "Installed P");
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kInstalling, "Default_Printer", "Installed P"));
     CmdCd cd("cmd_diag");
     cd.Control(c.control);
     cd.Run({std::string("run CT_DIAGNOSIS|") + c.printer});
@@ -646,13 +554,13 @@ TEST_F(CommandEngine, SettersOfTheInstallingKeyAndTheLanguage) {
   for (const Case& t : types) {
     CmdCd one("cmd_setup_type");
     one.Run({std::string("run CT_SET_SETUP_TYPE|") + t.text});
-    EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, kInstalling, "Setup_Type"), t.value) << t.text;
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "Setup_Type"), t.value) << t.text;
   }
   cd.Run({"run CT_SET_INST_TYPE|Typical, really", "run CT_CHANGE_LANG|0x0407", "run CT_COMMAND|HELLO"});
   ASSERT_TRUE(cd.Has("init=1")) << cd.OutText();
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, kInstalling, "Install_Type"), "Typical, really");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, kInstalling, "LangAbbr"), "GR");
-  EXPECT_EQ(RegValue(HKEY_LOCAL_MACHINE, kInstalling, "LangCode"), "#7");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "Install_Type"), "Typical, really");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "LangAbbr"), "GR");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "LangCode"), "#7");
   EXPECT_TRUE(cd.Has("msg 0x07FA 0 Hallo")) << "command sections read in the new language";
 }
 
@@ -660,12 +568,12 @@ TEST_F(CommandEngine, RemoteInstallExportsTheKeyAndCallsTheModule) {
   for (bool saved : {true, false}) {
     SCOPED_TRACE(saved ? "exported" : "export fails");
     std::string info = std::string(kInstalling) + "\\Remote_Info";
-    SetRegString(HKEY_LOCAL_MACHINE, info, "User_Name", "admin");
-    SetRegString(HKEY_LOCAL_MACHINE, info, "Password", "secret");
-    SetRegString(HKEY_LOCAL_MACHINE, info, "Domain", "WORK");
-    SetRegDword(HKEY_LOCAL_MACHINE, info, "NumOfPCs", 2);
-    SetRegString(HKEY_LOCAL_MACHINE, info, "PC_0", "127.0.0.2");
-    SetRegString(HKEY_LOCAL_MACHINE, info, "PC_1", "pc-two");
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, info, "User_Name", "admin"));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, info, "Password", "secret"));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, info, "Domain", "WORK"));
+    ASSERT_TRUE(SetRegDword(HKEY_LOCAL_MACHINE, info, "NumOfPCs", 2));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, info, "PC_0", "127.0.0.2"));
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, info, "PC_1", "pc-two"));
     CmdCd cd("cmd_remote");
     cd.Module("Cvrmtint.dll", "cmdrmtprobe.dll");
     if (!saved) cd.Control("[*]\r\nSaveFile = 0\r\n");
@@ -679,9 +587,9 @@ TEST_F(CommandEngine, RemoteInstallExportsTheKeyAndCallsTheModule) {
     }
     EXPECT_EQ(cd.Probe(), lines);
     EXPECT_TRUE(cd.Has(std::string("result CT_RUN_REMOTE_INSTALL ") + (saved ? "1" : "0")));
-    EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, kInstalling), !saved) << "the installing key goes after the export";
+    EXPECT_EQ(RegKeyExists(HKEY_LOCAL_MACHINE, kInstalling), !saved) << "the installing key goes after the export";
     EXPECT_FALSE(cd.Logged("secret")) << "the password stays out of the log";
-    testing_support::DeleteRegTree(HKEY_LOCAL_MACHINE, kVendorKey);
+    DeleteRegTree(HKEY_LOCAL_MACHINE, kVendorKey);
   }
 }
 
@@ -689,11 +597,11 @@ TEST_F(CommandEngine, RemoteInstallExportsTheKeyAndCallsTheModule) {
 // which the engine's call absorbs.
 TEST_F(CommandEngine, RemoteInstallSurvivesAModuleWithAnotherDeclaration) {
   std::string info = std::string(kInstalling) + "\\Remote_Info";
-  SetRegString(HKEY_LOCAL_MACHINE, info, "User_Name", "u");
-  SetRegString(HKEY_LOCAL_MACHINE, info, "Password", "p");
-  SetRegString(HKEY_LOCAL_MACHINE, info, "Domain", "d");
-  SetRegDword(HKEY_LOCAL_MACHINE, info, "NumOfPCs", 1);
-  SetRegString(HKEY_LOCAL_MACHINE, info, "PC_0", "127.0.0.3");
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, info, "User_Name", "u"));
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, info, "Password", "p"));
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, info, "Domain", "d"));
+  ASSERT_TRUE(SetRegDword(HKEY_LOCAL_MACHINE, info, "NumOfPCs", 1));
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, info, "PC_0", "127.0.0.3"));
   CmdCd cd("cmd_remote_probe");
   cd.Module("Cvrmtint.dll", "Cvrmtint.dll");
   cd.Run({"run CT_RUN_REMOTE_INSTALL", "waitremote", "run CT_OPEN_DLG|AFTER"});
@@ -713,15 +621,19 @@ TEST_F(CommandEngine, RemoteInstallWithIncompleteInformationCallsNothing) {
     SCOPED_TRACE(c.name);
     std::string info = std::string(kInstalling) + "\\Remote_Info";
     for (const char* v : {"User_Name", "Password", "Domain", "PC_0", "PC_1"})
-      if (strcmp(v, c.missing)) SetRegString(HKEY_LOCAL_MACHINE, info, v, "x");
-    if (strcmp("NumOfPCs", c.missing)) SetRegDword(HKEY_LOCAL_MACHINE, info, "NumOfPCs", 2);
+      if (strcmp(v, c.missing)) {
+        ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, info, v, "x"));
+      }
+    if (strcmp("NumOfPCs", c.missing)) {
+      ASSERT_TRUE(SetRegDword(HKEY_LOCAL_MACHINE, info, "NumOfPCs", 2));
+    }
     CmdCd cd("cmd_remote_missing");
     cd.Module("Cvrmtint.dll", "cmdrmtprobe.dll");
     cd.Run({"run CT_RUN_REMOTE_INSTALL", "waitremote"});
     EXPECT_TRUE(cd.Has("result CT_RUN_REMOTE_INSTALL 1")) << "the worker started";
     EXPECT_EQ(cd.Probe().find("DoRemoteInstall"), std::string::npos) << cd.Probe();
     EXPECT_TRUE(cd.Logged("Remote install: ")) << cd.Log();
-    testing_support::DeleteRegTree(HKEY_LOCAL_MACHINE, kVendorKey);
+    DeleteRegTree(HKEY_LOCAL_MACHINE, kVendorKey);
   }
 }
 
@@ -771,7 +683,7 @@ TEST_F(CommandEngine, SilentRunStartsProgramsWithoutAWizard) {
   EXPECT_TRUE(cd.Lines("msg ").empty());
   EXPECT_TRUE(gui_driver::WaitUntil(
       [&] { return GetFileAttributesA(cd.FilePath("silent.out").c_str()) != INVALID_FILE_ATTRIBUTES; }, 20000));
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kInstalling));
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kInstalling));
 }
 
 // Before Windows 2000 the system test page goes through the shell; on Windows NT 4.0 the system refresh is

@@ -10,14 +10,16 @@
 #include <vector>
 
 #include "scratch_cd.h"
+#include "test_registry.h"
 #include "test_support.h"
 
-using testing_support::ReadFileBytes;
 using testing_support::DeleteRegTree;
+using testing_support::DeleteRegValue;
 using testing_support::Is64BitWindows;
-using testing_support::GetRegValue;
+using testing_support::RegKeyExists;
+using testing_support::RegText;
 using testing_support::SetRegDword;
-using testing_support::WriteFileBytes;
+using testing_support::SetRegString;
 
 namespace {
 
@@ -80,15 +82,13 @@ TEST_F(Environment, StartsFromTheSampleLikeCd) {
     at = found;
   }
   // Start-up records the language under the installing key.
-  EXPECT_EQ(GetRegValue(kInstalling, "LangAbbr"), "EN");
-  EXPECT_EQ(GetRegValue(kInstalling, "STR_FILE"), env["string"]);
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "LangAbbr"), "EN");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "STR_FILE"), env["string"]);
 }
 
 TEST_F(Environment, LoadsTheExternalModulesNamedInTheDataFile) {
   Cd cd("env_modules");
-  std::string bin = testing_support::WinPath(testing_support::Env("TEST_BIN_DIR"));
-  CreateDirectoryA((cd.Path() + "\\data").c_str(), nullptr);
-  ASSERT_TRUE(CopyFileA((bin + "\\Cvrun.dll").c_str(), (cd.Path() + "\\data\\Cvrun.dll").c_str(), FALSE));
+  cd.BinFile("data\\Cvrun.dll", "Cvrun.dll");
   cd.Data("[INSTALLER_FILE_INFO]\r\nUTILITY_DLL = .\\data\\missing.dll\r\n");
   auto env = cd.Run();
   ASSERT_EQ(env["init"], "1") << cd.Log();
@@ -194,7 +194,7 @@ TEST_F(Environment, LanguageOfTheLastInstallThroughCountryMappingAndSupport) {
        "FR"},
   };
   for (const Case& c : cases) {
-    SetRegDword(kInstalled, "LangCode", c.langCode);
+    ASSERT_TRUE(SetRegDword(HKEY_LOCAL_MACHINE, kInstalled, "LangCode", c.langCode));
     Cd cd("env_lang");
     cd.Data(c.data);
     auto env = cd.Run();
@@ -210,7 +210,7 @@ TEST_F(Environment, LanguageOfTheLastInstallThroughCountryMappingAndSupport) {
 }
 
 TEST_F(Environment, LanguageFilesPreferTheirOwnVariantsAndFallBackToEnglish) {
-  SetRegDword(kInstalled, "LangCode", 0x040C);
+  ASSERT_TRUE(SetRegDword(HKEY_LOCAL_MACHINE, kInstalled, "LangCode", 0x040C));
   {
     Cd cd("env_langfiles");
     cd.File("data\\String\\Lang_FN.str", "[MESSAGES]\r\nHELLO = Bonjour\r\n");
@@ -221,7 +221,7 @@ TEST_F(Environment, LanguageFilesPreferTheirOwnVariantsAndFallBackToEnglish) {
     EXPECT_EQ(env["stringName"], "Lang_FN.str");
     EXPECT_EQ(env["config"], cd.Path() + "\\data\\fn.cvi");
     EXPECT_TRUE(cd.Logged("Set Language : String file\t\t= Lang_FN.str"));
-    EXPECT_EQ(GetRegValue(kInstalling, "LangAbbr"), "FN");
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "LangAbbr"), "FN");
   }
   {
     Cd cd("env_langfallback");  // no Lang_FN.str
@@ -239,13 +239,9 @@ TEST_F(Environment, LanguageChosenByTheUserReloadsTheFiles) {
   ASSERT_EQ(env["init"], "1") << cd.Log();
   EXPECT_EQ(env["langAbbr"], "GR");
   EXPECT_EQ(env["stringName"], "Lang_GR.str");
-  DWORD code = 0, size = sizeof code;
-  HKEY key;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kInstalling, 0, KEY_READ, &key), 0);
-  RegQueryValueExA(key, "LangCode", nullptr, nullptr, reinterpret_cast<BYTE*>(&code), &size);
-  RegCloseKey(key);
-  EXPECT_EQ(code, 0x0007u);
-  EXPECT_EQ(GetRegValue(kInstalling, "STR_FILE"), env["string"]);
+  ASSERT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, kInstalling));
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "LangCode"), "#7");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "STR_FILE"), env["string"]);
 }
 
 TEST_F(Environment, OsDefineForTheVersionWineReports) {
@@ -287,18 +283,14 @@ TEST_F(Environment, OsDefineSearchesOlderVersions) {
 TEST_F(Environment, WindowsMeReportingWindows98UsesTheMeKey) {
   if (Is64BitWindows()) GTEST_SKIP() << "Windows 9x exists only in the 32-bit prefix";
   const char* cv = "Software\\Microsoft\\Windows\\CurrentVersion";
-  std::string old = GetRegValue(cv, "VersionNumber");
-  HKEY key;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, cv, 0, KEY_ALL_ACCESS, &key), 0);
-  const char me[] = "4.90.3000";
-  RegSetValueExA(key, "VersionNumber", 0, REG_SZ, reinterpret_cast<const BYTE*>(me), sizeof me);
+  std::string old = RegText(HKEY_LOCAL_MACHINE, cv, "VersionNumber");
+  ASSERT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, cv));
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, cv, "VersionNumber", "4.90.3000"));
   Cd cd("env_me");
   cd.Data("[OS_DEFINE]\r\n0X0001040A = W98\r\n0X0001045A = WME\r\n");
   auto env = cd.Run({}, "win98", "SetupMe");
-  if (old[0] == '<') RegDeleteValueA(key, "VersionNumber");
-  else RegSetValueExA(key, "VersionNumber", 0, REG_SZ, reinterpret_cast<const BYTE*>(old.c_str()),
-                      static_cast<DWORD>(old.size() + 1));
-  RegCloseKey(key);
+  if (old == "<no value>") DeleteRegValue(HKEY_LOCAL_MACHINE, cv, "VersionNumber");
+  else SetRegString(HKEY_LOCAL_MACHINE, cv, "VersionNumber", old);
   ASSERT_EQ(env["init"], "1") << cd.Log();
   EXPECT_EQ(env["os"], "WME");
 }
@@ -335,18 +327,14 @@ TEST_F(Environment, DefaultPortMustExist) {
 }
 
 TEST_F(Environment, DestinationFromTheLastInstallAndSetDestination) {
-  HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kInstalled, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
-  const char old[] = "C:\\Old\\Place\\";
-  RegSetValueExA(key, "Dest_Dir", 0, REG_SZ, reinterpret_cast<const BYTE*>(old), sizeof old);
-  RegCloseKey(key);
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kInstalled, "Dest_Dir", "C:\\Old\\Place\\"));
   Cd cd("env_dest");
   auto env = cd.Run({"dest=C:\\New\\Place\\"});
   ASSERT_EQ(env["init"], "1") << cd.Log();
   EXPECT_EQ(env["dest"], "C:\\New\\Place");
   EXPECT_EQ(env["installDir"], "C:\\New\\Place\\Install");
   EXPECT_TRUE(cd.Logged("Set Destination ==> C:\\New\\Place"));
-  EXPECT_EQ(GetRegValue(kInstalling, "Dest_Dir"), "C:\\New\\Place");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "Dest_Dir"), "C:\\New\\Place");
 }
 
 }  // namespace

@@ -4,17 +4,22 @@
 
 #include <aclapi.h>
 #include <gtest/gtest.h>
-#include <shlwapi.h>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "system/sysutil.h"
+#include "test_registry.h"
 #include "test_support.h"
 
 using testing_support::ReadFileBytes;
+using testing_support::RegKeyExists;
+using testing_support::RegValueExists;
 using testing_support::ScratchDir;
+using testing_support::ScratchMachineRoot;
+using testing_support::SetRegBytes;
 using testing_support::WriteFileBytes;
 
 namespace {
@@ -32,42 +37,17 @@ class Registry : public ::testing::Test {
  protected:
   void SetUp() override {
     BindOptionalFunctions();
-    static int counter = 0;
-    snprintf(path_, sizeof path_, "Software\\RegistryTest\\%lu-%d", GetCurrentProcessId(), ++counter);
-    ASSERT_EQ(0, RegCreateKeyExA(HKEY_CURRENT_USER, path_, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &scratch_,
-                                 nullptr));
-    ASSERT_EQ(0, RegOverridePredefKey(HKEY_LOCAL_MACHINE, scratch_));
+    scratch_.reset(new ScratchMachineRoot("RegistryTest"));
+    ASSERT_TRUE(scratch_->ok()) << scratch_->path();
   }
   void TearDown() override {
-    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-    RegCloseKey(scratch_);
+    scratch_->EndOverride();
     // Keys locked by a test get Everyone's full control back before the scratch tree goes.
-    RegistryProbe::DeleteKey(path_, FALSE, HKEY_CURRENT_USER);
-    SHDeleteKeyA(HKEY_CURRENT_USER, path_);
+    RegistryProbe::DeleteKey(scratch_->path().c_str(), FALSE, HKEY_CURRENT_USER);
+    scratch_.reset();
   }
 
-  static bool KeyExists(const char* path) {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != 0) return false;
-    RegCloseKey(key);
-    return true;
-  }
-  static void SetRaw(const char* path, const char* name, DWORD type, const void* data, DWORD size) {
-    HKEY key;
-    ASSERT_EQ(0, RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
-    ASSERT_EQ(0, RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size));
-    RegCloseKey(key);
-  }
-  static bool ValueExists(const char* path, const char* name) {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != 0) return false;
-    bool found = RegQueryValueExA(key, name, nullptr, nullptr, nullptr, nullptr) == 0;
-    RegCloseKey(key);
-    return found;
-  }
-
-  char path_[128];
-  HKEY scratch_ = nullptr;
+  std::unique_ptr<ScratchMachineRoot> scratch_;
 };
 
 TEST_F(Registry, StringAndDwordRoundTrip) {
@@ -96,7 +76,7 @@ TEST_F(Registry, StringAndDwordRoundTrip) {
 TEST_F(Registry, ErrorCodes) {
   CRegistry::SetValue("Software\\K", "Text", "abcdef");
   CRegistry::SetValue("Software\\K", "Word", static_cast<DWORD>(7));
-  SetRaw("Software\\K", "Blob", REG_BINARY, "\x01\x02", 2);
+  ASSERT_TRUE(SetRegBytes(HKEY_LOCAL_MACHINE, "Software\\K", "Blob", REG_BINARY, "\x01\x02", 2));
   char text[16];
   DWORD value = 0;
   struct Row {
@@ -130,7 +110,7 @@ TEST_F(Registry, ErrorCodes) {
   };
   for (const Row& r : rows) EXPECT_EQ(r.expected, r.got) << r.what;
   EXPECT_EQ(0u, value) << "failed dword reads leave the output alone";
-  EXPECT_FALSE(KeyExists("Software\\D"));
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software\\D"));
 
   // Exact-fit buffer: nothing beyond it is touched.
   char fit[8];
@@ -139,7 +119,7 @@ TEST_F(Registry, ErrorCodes) {
   EXPECT_STREQ("abcdef", fit);
   EXPECT_EQ(static_cast<char>(0xcc), fit[7]);
   EXPECT_EQ(0, CRegistry::DeleteValue("Software\\K", "Text"));
-  EXPECT_FALSE(ValueExists("Software\\K", "Text"));
+  EXPECT_FALSE(RegValueExists(HKEY_LOCAL_MACHINE, "Software\\K", "Text"));
 }
 
 TEST_F(Registry, LongStrings) {
@@ -151,7 +131,7 @@ TEST_F(Registry, LongStrings) {
   ASSERT_EQ(0, CRegistry::SetValue("Software\\L", "Over", (longest + "y").c_str()));
   EXPECT_EQ(ERROR_MORE_DATA, CRegistry::GetValue("Software\\L", "Over", &out[0]));
   // Data stored by another writer without a terminator still comes back terminated and bounded.
-  SetRaw("Software\\L", "Bare", REG_SZ, "abcd", 4);
+  ASSERT_TRUE(SetRegBytes(HKEY_LOCAL_MACHINE, "Software\\L", "Bare", REG_SZ, "abcd", 4));
   char bare[8];
   memset(bare, 0xcc, sizeof bare);
   EXPECT_EQ(0, CRegistry::GetValue("Software\\L", "Bare", bare, HKEY_LOCAL_MACHINE, 5));
@@ -162,33 +142,33 @@ TEST_F(Registry, DeleteKeyRemovesTheTreeAndEmptyParentsButNeverTheTopLevelKey) {
   CRegistry::SetValue("Software\\A\\B\\C\\D\\E", "v", "1");
   CRegistry::SetValue("Software\\A\\B\\C\\F", "w", static_cast<DWORD>(2));
   ASSERT_EQ(0, CRegistry::DeleteKey("Software\\A\\B\\C", FALSE));
-  EXPECT_FALSE(KeyExists("Software\\A\\B\\C"));
-  EXPECT_FALSE(KeyExists("Software\\A\\B"));
-  EXPECT_FALSE(KeyExists("Software\\A"));
-  EXPECT_TRUE(KeyExists("Software")) << "a top-level key is never deleted";
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software\\A\\B\\C"));
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software\\A\\B"));
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software\\A"));
+  EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software")) << "a top-level key is never deleted";
 
   // A parent that keeps a value or another subkey stays.
   CRegistry::SetValue("Software\\A\\B\\C", "v", "1");
   CRegistry::SetValue("Software\\A", "keep", "1");
   ASSERT_EQ(0, CRegistry::DeleteKey("Software\\A\\B\\C", FALSE));
-  EXPECT_FALSE(KeyExists("Software\\A\\B"));
-  EXPECT_TRUE(KeyExists("Software\\A"));
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software\\A\\B"));
+  EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software\\A"));
   CRegistry::SetValue("Software\\A\\B\\C", "v", "1");
   CRegistry::SetValue("Software\\A\\B\\X", "v", "1");
   ASSERT_EQ(0, CRegistry::DeleteKey("Software\\A\\B\\C\\", FALSE)) << "trailing backslash";
-  EXPECT_TRUE(KeyExists("Software\\A\\B\\X"));
+  EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software\\A\\B\\X"));
 
   // This key only: a key with subkeys is refused, a leaf goes and its parent stays.
   EXPECT_NE(0, CRegistry::DeleteKey("Software\\A\\B", TRUE));
-  EXPECT_TRUE(KeyExists("Software\\A\\B\\X"));
+  EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software\\A\\B\\X"));
   EXPECT_EQ(0, CRegistry::DeleteKey("Software\\A\\B\\X", TRUE));
-  EXPECT_FALSE(KeyExists("Software\\A\\B\\X"));
-  EXPECT_TRUE(KeyExists("Software\\A\\B"));
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software\\A\\B\\X"));
+  EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software\\A\\B"));
 
   // Deleting a key directly under the top-level key keeps the top-level key even when it becomes empty.
   CRegistry::SetValue("Top\\Only", "v", "1");
   ASSERT_EQ(0, CRegistry::DeleteKey("Top\\Only", FALSE));
-  EXPECT_TRUE(KeyExists("Top"));
+  EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, "Top"));
 }
 
 // The DACL of path: Everyone may read, nobody may delete or write.
@@ -268,7 +248,7 @@ TEST_F(Registry, DeletingALockedTreeReplacesTheDacl) {
   printf("DACL granting only KEY_READ: open for KEY_ALL_ACCESS %ld, for DELETE %ld\n", full, del);
   EXPECT_EQ(ERROR_ACCESS_DENIED, full) << "Wine enforces the key's DACL for full access";
   EXPECT_EQ(0, CRegistry::DeleteKey("Software\\Locked", FALSE));
-  EXPECT_FALSE(KeyExists("Software\\Locked"));
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software\\Locked"));
 
   // This key only, on a locked key that still has a subkey: the deletion is refused (5), the DACL is
   // replaced, and the second try is refused as well because of the subkey.
@@ -282,14 +262,14 @@ TEST_F(Registry, DeletingALockedTreeReplacesTheDacl) {
   CRegistry::SetValue("Software\\Locked2\\Leaf", "v", "1");
   LockKey("Software\\Locked2\\Leaf");
   EXPECT_EQ(0, CRegistry::DeleteKey("Software\\Locked2\\Leaf", TRUE));
-  EXPECT_FALSE(KeyExists("Software\\Locked2\\Leaf"));
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software\\Locked2\\Leaf"));
 }
 
 TEST_F(Registry, CopyKeyWithAndWithoutRecursion) {
   CRegistry::SetValue("Software\\Src", "Name", "printer");
   CRegistry::SetValue("Software\\Src", "Count", static_cast<DWORD>(3));
-  SetRaw("Software\\Src", "Blob", REG_BINARY, "\x01\x02\x03", 3);
-  SetRaw("Software\\Src", "Path", REG_EXPAND_SZ, "%TEMP%", 7);
+  ASSERT_TRUE(SetRegBytes(HKEY_LOCAL_MACHINE, "Software\\Src", "Blob", REG_BINARY, "\x01\x02\x03", 3));
+  ASSERT_TRUE(SetRegBytes(HKEY_LOCAL_MACHINE, "Software\\Src", "Path", REG_EXPAND_SZ, "%TEMP%", 7));
   CRegistry::SetValue("Software\\Src\\Sub", "Inner", "yes");
   CRegistry::SetValue("Software\\Src\\Sub\\Deep", "Level", static_cast<DWORD>(2));
 
@@ -300,9 +280,9 @@ TEST_F(Registry, CopyKeyWithAndWithoutRecursion) {
   EXPECT_STREQ("printer", text);
   EXPECT_EQ(0, CRegistry::GetValue("Software\\Flat", "Count", &value));
   EXPECT_EQ(3u, value);
-  EXPECT_FALSE(ValueExists("Software\\Flat", "Blob")) << "other types are skipped";
-  EXPECT_FALSE(ValueExists("Software\\Flat", "Path"));
-  EXPECT_FALSE(KeyExists("Software\\Flat\\Sub"));
+  EXPECT_FALSE(RegValueExists(HKEY_LOCAL_MACHINE, "Software\\Flat", "Blob")) << "other types are skipped";
+  EXPECT_FALSE(RegValueExists(HKEY_LOCAL_MACHINE, "Software\\Flat", "Path"));
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software\\Flat\\Sub"));
 
   ASSERT_EQ(0, CRegistry::CopyKey("Software\\Src", "Software\\Tree", TRUE));
   EXPECT_EQ(0, CRegistry::GetValue("Software\\Tree\\Sub", "Inner", text));
@@ -311,11 +291,11 @@ TEST_F(Registry, CopyKeyWithAndWithoutRecursion) {
   EXPECT_EQ(2u, value);
   EXPECT_EQ(0, CRegistry::GetValue("Software\\Tree", "Count", &value));
   EXPECT_EQ(3u, value);
-  EXPECT_TRUE(KeyExists("Software\\Src\\Sub\\Deep")) << "the source stays";
+  EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software\\Src\\Sub\\Deep")) << "the source stays";
 
   // Across roots.
   ASSERT_EQ(0, CRegistry::CopyKey("Software\\Src", "Copied", FALSE, HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE));
-  EXPECT_TRUE(ValueExists("Copied", "Name"));
+  EXPECT_TRUE(RegValueExists(HKEY_LOCAL_MACHINE, "Copied", "Name"));
 }
 
 TEST_F(Registry, SaveToFileRefusesAnExistingFile) {
@@ -335,8 +315,8 @@ TEST_F(Registry, SaveAndLoadRoundTrip) {
   CRegistry::SetValue("Software\\Corvane\\Setup", "Dest_Dir", "C:\\Program Files\\Corvane");
   CRegistry::SetValue("Software\\Corvane\\Setup", "Setup_Type", static_cast<DWORD>(0x1F));
   CRegistry::SetValue("Software\\Corvane\\Setup", "Url", "http://127.0.0.1/a=b");
-  SetRaw("Software\\Corvane\\Setup", "Blob", REG_BINARY, "\x01\x02", 2);
-  SetRaw("Software\\Corvane\\Setup", "Multi", REG_MULTI_SZ, "a\0b\0", 5);
+  ASSERT_TRUE(SetRegBytes(HKEY_LOCAL_MACHINE, "Software\\Corvane\\Setup", "Blob", REG_BINARY, "\x01\x02", 2));
+  ASSERT_TRUE(SetRegBytes(HKEY_LOCAL_MACHINE, "Software\\Corvane\\Setup", "Multi", REG_MULTI_SZ, "a\0b\0", 5));
   CRegistry::SetValue("Software\\Corvane\\Setup", "Lines", "one\r\ntwo");
   CRegistry::SetValue("Software\\Corvane\\Setup\\Items\\Item0", "Item_Name", "Driver");
   CRegistry::SetValue("Software\\Corvane\\Setup\\Items\\Item0", "Max", static_cast<DWORD>(0xFFFFFFFF));
@@ -359,7 +339,7 @@ TEST_F(Registry, SaveAndLoadRoundTrip) {
   EXPECT_NE(std::string::npos, text.find("[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Setup\\Empty]"));
 
   ASSERT_EQ(0, CRegistry::DeleteKey("Software\\Corvane", FALSE));
-  ASSERT_FALSE(KeyExists("Software\\Corvane"));
+  ASSERT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software\\Corvane"));
   EXPECT_EQ(0, CRegistry::LoadFromFile(file.c_str()));
 
   char value[MAX_PATH] = {};
@@ -374,15 +354,16 @@ TEST_F(Registry, SaveAndLoadRoundTrip) {
   EXPECT_EQ(0xFFFFFFFFu, word);
   EXPECT_EQ(0, CRegistry::GetValue("Software\\Corvane\\Setup\\Items\\Item0", "Item_Name", value));
   EXPECT_STREQ("Driver", value);
-  EXPECT_FALSE(ValueExists("Software\\Corvane\\Setup", "Blob")) << "a binary value does not come back";
-  EXPECT_FALSE(ValueExists("Software\\Corvane\\Setup", "Multi"));
-  EXPECT_TRUE(KeyExists("Software\\Corvane\\Setup\\Empty"));
+  EXPECT_FALSE(RegValueExists(HKEY_LOCAL_MACHINE, "Software\\Corvane\\Setup", "Blob"))
+      << "a binary value does not come back";
+  EXPECT_FALSE(RegValueExists(HKEY_LOCAL_MACHINE, "Software\\Corvane\\Setup", "Multi"));
+  EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software\\Corvane\\Setup\\Empty"));
 }
 
 TEST_F(Registry, SaveUnderOtherRoots) {
   ScratchDir dir("regroots");
   std::string file = dir.File("user.reg");
-  std::string key = std::string(path_) + "\\User";
+  std::string key = scratch_->path() + "\\User";
   ASSERT_EQ(0, CRegistry::SetValue(key.c_str(), "Lang", "ENG", HKEY_CURRENT_USER));
   ASSERT_EQ(0, CRegistry::SaveToFile(key.c_str(), file.c_str(), HKEY_CURRENT_USER));
   EXPECT_NE(std::string::npos, ReadFileBytes(file).find("[HKEY_CURRENT_USER\\" + key + "]"));
@@ -427,7 +408,7 @@ TEST_F(Registry, MalformedFilesLoadWhatTheyCanAndReport13) {
     EXPECT_EQ(0, CRegistry::GetValue(key.c_str(), "Name", name)) << r.what;
     EXPECT_STREQ("ok", name) << r.what;
   }
-  EXPECT_FALSE(ValueExists("Software\\Bad1", "Multi"));
+  EXPECT_FALSE(RegValueExists(HKEY_LOCAL_MACHINE, "Software\\Bad1", "Multi"));
   std::string noSections = dir.File("none.reg");
   ASSERT_TRUE(WriteFileBytes(noSections, "just text\r\n\"a\" = \"b\"\r\n"));
   EXPECT_EQ(ERROR_INVALID_DATA, CRegistry::LoadFromFile(noSections.c_str()));

@@ -9,6 +9,7 @@
 
 #include "gui_driver.h"
 #include "scratch_cd.h"
+#include "test_registry.h"
 #include "test_support.h"
 
 using namespace testing_support;

@@ -9,14 +9,14 @@
 #include <thread>
 
 #include "scratch_cd.h"
+#include "test_registry.h"
 #include "test_support.h"
 
 using testing_support::DeleteRegTree;
-using testing_support::GetRegValue;
 using testing_support::Is64BitWindows;
+using testing_support::RegText;
 using testing_support::ScratchCd;
 using testing_support::SetRegDword;
-using testing_support::SetRegString;
 
 namespace {
 
@@ -76,7 +76,9 @@ TEST_F(App, StartSectionChains) {
     EXPECT_EQ(r["final"], std::to_string(c.final)) << c.name;
     EXPECT_TRUE(cd.Logged(std::string("Start Section is [") + c.section + "]")) << c.name;
     EXPECT_TRUE(cd.Logged(std::string("Parameter : ") + c.line)) << c.name;
-    EXPECT_EQ(GetRegValue(kInstalling, "Setup_Type"), c.final ? std::to_string(c.final) : "<no value>") << c.name;
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "Setup_Type"),
+              c.final ? "#" + std::to_string(c.final) : "<no value>")
+        << c.name;
     DeleteRegTree(HKEY_LOCAL_MACHINE, "Software\\CvAppTest");
   }
 }
@@ -89,7 +91,7 @@ TEST_F(App, TaloVariantAndPreviousInstall) {
     EXPECT_EQ(r["section"], "INSTALL_START_INFO.TALO") << "the key's presence counts, not its value";
   }
   {
-    SetRegDword(kInstalled, "LangCode", 9);
+    ASSERT_TRUE(SetRegDword(HKEY_LOCAL_MACHINE, kInstalled, "LangCode", 9));
     ScratchCd cd("app_prev", "apphost.exe", "appdump.txt", kData);
     cd.File("data\\cvinst.cvi", Sections({"INSTALL_START_INFO", "REINST_START_INFO"}));
     auto r = cd.RunLine(" select /R");
@@ -116,22 +118,22 @@ TEST_F(App, InstallFactsInTheRegistry) {
   ScratchCd cd("app_info", "apphost.exe", "appdump.txt", kData);
   auto r = cd.RunLine(" info", "win7");
   ASSERT_EQ(r["init"], "1") << cd.Log();
-  EXPECT_EQ(GetRegValue(kInstalling, "MFG"), "CvAppTest");
-  EXPECT_EQ(GetRegValue(kInstalling, "MDL"), "CV-1");
-  EXPECT_EQ(GetRegValue(kInstalling, "VIDPID"), "VID_1&PID_2");
-  EXPECT_EQ(GetRegValue(kInstalling, "Program_Name"), "App Test");
-  EXPECT_EQ(GetRegValue(kInstalling, "Printer_Port"), "LPT1:");
-  EXPECT_EQ(GetRegValue(kInstalling, "LangCode"), "9");
-  EXPECT_EQ(GetRegValue(kInstalling, "LangAbbr"), "EN");
-  EXPECT_EQ(GetRegValue(kInstalling, "Win_Dir"), "C:\\windows");
-  EXPECT_NE(GetRegValue(kInstalling, "Dest_Dir").find("CvAppTest\\App Test"), std::string::npos);
-  EXPECT_EQ(GetRegValue(kInstalling, "OS_Ver"), Is64BitWindows() ? "5" : "4");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "MFG"), "CvAppTest");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "MDL"), "CV-1");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "VIDPID"), "VID_1&PID_2");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "Program_Name"), "App Test");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "Printer_Port"), "LPT1:");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "LangCode"), "#9");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "LangAbbr"), "EN");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "Win_Dir"), "C:\\windows");
+  EXPECT_NE(RegText(HKEY_LOCAL_MACHINE, kInstalling, "Dest_Dir").find("CvAppTest\\App Test"), std::string::npos);
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "OS_Ver"), Is64BitWindows() ? "#5" : "#4");
   if (!Is64BitWindows()) {
     ScratchCd old("app_info98", "apphost.exe", "appdump.txt", kData);
     old.RunLine(" info", "win98", "Setup98");
-    EXPECT_EQ(GetRegValue(kInstalling, "OS_Ver"), "1") << "Windows 9x family";
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "OS_Ver"), "#1") << "Windows 9x family";
     old.RunLine(" info", "nt40", "SetupNt");
-    EXPECT_EQ(GetRegValue(kInstalling, "OS_Ver"), "2") << "NT 4.0";
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "OS_Ver"), "#2") << "NT 4.0";
   }
 }
 

@@ -4,50 +4,28 @@
 #include "system/sysutil.h"
 
 #include <gtest/gtest.h>
-#include <shlwapi.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/os_version.h"
+#include "test_registry.h"
 #include "test_support.h"
 
+using testing_support::DeleteRegTree;
 using testing_support::Env;
 using testing_support::ReadFileBytes;
+using testing_support::RegText;
 using testing_support::RunProgram;
 using testing_support::ScratchDir;
+using testing_support::ScratchMachineRoot;
+using testing_support::SetRegString;
 using testing_support::WriteFileBytes;
 
 namespace {
 
 bool ExpectWow64() { return Env("SYSUTIL_EXPECT_WOW64") == "1"; }
-
-// HKEY_LOCAL_MACHINE redirected to a fresh scratch key for the lifetime of the object.
-class ScratchMachineKey {
- public:
-  ScratchMachineKey() {
-    snprintf(path_, sizeof path_, "Software\\SysutilTest\\%lu-%lu", GetCurrentProcessId(), GetTickCount());
-    RegCreateKeyExA(HKEY_CURRENT_USER, path_, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
-    RegOverridePredefKey(HKEY_LOCAL_MACHINE, key_);
-  }
-  ~ScratchMachineKey() {
-    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-    RegCloseKey(key_);
-    SHDeleteKeyA(HKEY_CURRENT_USER, path_);
-  }
-
- private:
-  char path_[200];
-  HKEY key_ = nullptr;
-};
-
-void SetString(const char* path, const char* name, const char* text, DWORD type = REG_SZ) {
-  HKEY key;
-  ASSERT_EQ(0, RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
-  RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(text), static_cast<DWORD>(strlen(text) + 1));
-  RegCloseKey(key);
-}
 
 class Binding : public ::testing::Test {
  protected:
@@ -122,18 +100,13 @@ TEST(OsType, ThisProcessMatchesItsVersionRecord) {
 
 TEST(OsType, Wow64) { EXPECT_EQ(ExpectWow64(), IsWow64()); }
 
+const char* kProbeDefaults = "Software\\Wine\\AppDefaults\\sysutil_osprobe.exe";
+
 // Runs the probe with Wine told to report version for it; returns its one-line report.
 std::string ProbeAs(const char* version) {
   std::string exe = Env("TEST_BIN_DIR");
   std::string probe = testing_support::WinPath(exe + "/sysutil_osprobe.exe");
-  HKEY key;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\sysutil_osprobe.exe", 0, nullptr, 0,
-                      KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0) {
-    return "no key";
-  }
-  RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
-                 static_cast<DWORD>(strlen(version) + 1));
-  RegCloseKey(key);
+  if (!SetRegString(HKEY_CURRENT_USER, kProbeDefaults, "Version", version)) return "no key";
   ScratchDir scratch("osprobe");
   std::string out = scratch.File("probe.txt");
   int rc = RunProgram("\"" + probe + "\" \"" + out + "\"");
@@ -176,18 +149,19 @@ TEST(OsType, RealSystemCallUnderReportedVersions) {
   EXPECT_NE(std::string::npos, win7.find(server ? "type=19 family=17" : "type=18 family=17")) << win7;
   std::string w2003 = ProbeAs("win2003");
   EXPECT_NE(std::string::npos, w2003.find(" 5.2 product=3 type=16 family=17")) << w2003;
-  RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\sysutil_osprobe.exe");
+  DeleteRegTree(HKEY_CURRENT_USER, kProbeDefaults);
 }
 
 TEST(WindowsMe, ReadsVersionNumber) {
-  ScratchMachineKey scratch;
+  ScratchMachineRoot scratch("SysutilTest");
+  ASSERT_TRUE(scratch.ok());
   const char* key = "Software\\Microsoft\\Windows\\CurrentVersion";
   EXPECT_FALSE(IsWindowsMe());
-  SetString(key, "VersionNumber", "4.90.3000");
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, key, "VersionNumber", "4.90.3000"));
   EXPECT_TRUE(IsWindowsMe());
-  SetString(key, "VersionNumber", "4.10.2222");
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, key, "VersionNumber", "4.10.2222"));
   EXPECT_FALSE(IsWindowsMe());
-  SetString(key, "VersionNumber", "4.90", REG_SZ);
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, key, "VersionNumber", "4.90", REG_SZ));
   EXPECT_FALSE(IsWindowsMe());
 }
 
@@ -224,23 +198,17 @@ TEST(PnP, WineReportsNothingPending) {
 }
 
 TEST(SourcePath, RestoresTheOriginal) {
-  ScratchMachineKey scratch;
+  ScratchMachineRoot scratch("SysutilTest");
+  ASSERT_TRUE(scratch.ok());
   const char* setup = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup";
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, RestoreSourcePath()) << "no Setup key";
-  SetString(setup, "SourcePath", "Z:\\cd\\");
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, setup, "SourcePath", "Z:\\cd\\"));
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, RestoreSourcePath()) << "no SourcePath_ORG";
 
-  SetString(setup, "SourcePath_ORG", "%SystemDrive%\\i386", REG_EXPAND_SZ);
+  ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, setup, "SourcePath_ORG", "%SystemDrive%\\i386", REG_EXPAND_SZ));
   EXPECT_EQ(ERROR_SUCCESS, RestoreSourcePath());
-  HKEY key;
-  ASSERT_EQ(0, RegOpenKeyExA(HKEY_LOCAL_MACHINE, setup, 0, KEY_READ, &key));
-  char data[MAX_PATH] = {};
-  DWORD type = 0, size = sizeof data;
-  EXPECT_EQ(0, RegQueryValueExA(key, "SourcePath", nullptr, &type, reinterpret_cast<BYTE*>(data), &size));
-  EXPECT_STREQ("%SystemDrive%\\i386", data);
-  EXPECT_EQ(static_cast<DWORD>(REG_EXPAND_SZ), type);
-  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExA(key, "SourcePath_ORG", nullptr, nullptr, nullptr, nullptr));
-  RegCloseKey(key);
+  EXPECT_EQ("expand:%SystemDrive%\\i386", RegText(HKEY_LOCAL_MACHINE, setup, "SourcePath"));
+  EXPECT_EQ("<no value>", RegText(HKEY_LOCAL_MACHINE, setup, "SourcePath_ORG"));
 }
 
 // The real key of the prefix, in the 64-bit view under WOW64; the value found before is put back.
