@@ -13,6 +13,7 @@
 #include "modhost/module_table.h"
 #include "core/bounded.h"
 #include "core/command_text.h"
+#include "core/env_rules.h"
 #include "core/profile_text.h"
 #include "core/text.h"
 #include "env/environment.h"
@@ -585,6 +586,12 @@ bool CCmdOperator::RegistrySection(const char* section, bool add) {
     root = HKEY_CURRENT_USER;
   if (!commands.GetString(section, "KEYNAME", key.get(), true) || !key.get()[0]) {
     Log().Write(add ? "Get Add registry Key Name error!" : "Get Delete registry Key Name error!");
+    return false;
+  }
+  char marker[80];
+  if (env_rules::FindUnexpandedMarker(key.get(), marker, sizeof marker)) {
+    Log().Write("Registry section [%s]: KEYNAME (%s) holds %s, which is not defined; the section is not applied",
+                section, key.get(), marker);
     return false;
   }
   bool ok = true;

@@ -135,6 +135,25 @@ int FillFilePattern(const char* pattern, const char* value, char* out, size_t si
   return markers;
 }
 
+bool FindUnexpandedMarker(const char* text, char* marker, size_t size) {
+  if (marker && size) marker[0] = 0;
+  if (!text) return false;
+  auto nameChar = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+           c == '!';
+  };
+  for (const char* p = text; *p; ++p) {
+    if (*p != '%' && *p != '$') continue;
+    const char* q = p + 1;
+    while (nameChar(*q) && q - p <= 64) ++q;
+    if (*q == *p && q > p + 1) {
+      if (marker && size) bounded::CopyN(marker, size, p, static_cast<size_t>(q - p + 1));
+      return true;
+    }
+  }
+  return false;
+}
+
 int ReplaceAll(char* text, size_t size, const char* token, const char* value) {
   if (!text || size == 0 || !token || !*token) return 0;
   if (!value) value = "";

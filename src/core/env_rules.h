@@ -36,6 +36,11 @@ bool FindOsDefine(const OsVersion& v, DefineLookup lookup, void* context, LogLin
 // of "%s" markers in the pattern (0 when value was not placed).
 int FillFilePattern(const char* pattern, const char* value, char* out, size_t size);
 
+// True when text still holds a definition or variable marker that was not replaced: "%NAME%" or "$NAME$"
+// with NAME of 1 to 64 letters, digits, '_', '.' or '!'. The first such marker is copied to marker[size]
+// (when given). A folder or registry key name with one is not the name its configuration meant.
+bool FindUnexpandedMarker(const char* text, char* marker, size_t size);
+
 // Replaces every occurrence of token (case-sensitive) in text[size] by value. The result is cut at the
 // buffer (and always terminated). Returns the number of replacements.
 int ReplaceAll(char* text, size_t size, const char* token, const char* value);

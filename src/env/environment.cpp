@@ -231,6 +231,15 @@ bool CEnvironment::ReadProgramInfo() {
 
 bool CEnvironment::BuildRegistryKeys() {
   if (!m_mfg[0] || !m_programName[0]) return false;
+  // A name that still holds a marker is not the product's: records under it could never be found again.
+  for (const char* part : {m_mfg, m_programName}) {
+    char marker[80];
+    if (env_rules::FindUnexpandedMarker(part, marker, sizeof marker)) {
+      m_log.Write("%s [PROGRAM_INFO] (%s) holds %s, which is not defined: no registry key is made of it", m_dataFile,
+                  part, marker);
+      return false;
+    }
+  }
   bounded::Format(m_installingKey, sizeof m_installingKey, "Software\\%s\\%s\\Installing", m_mfg, m_programName);
   bounded::Format(m_installedKey, sizeof m_installedKey, "Software\\%s\\%s\\Installed", m_mfg, m_programName);
   bounded::Format(m_installingHistoryKey, sizeof m_installingHistoryKey, "Software\\%s\\%s\\Installing\\InstHistory",
@@ -472,8 +481,14 @@ void CEnvironment::InitDestinationAndPort() {
   char dest[kPath] = {};
   if (!m_installedKey[0] ||
       CRegistry::GetValue(m_installedKey, "Dest_Dir", dest, HKEY_LOCAL_MACHINE, sizeof dest) != 0 || !dest[0]) {
-    if (!DataString("PROGRAM_INFO", "DESTINATION_DIR", dest, sizeof dest))
-      bounded::Format(dest, sizeof dest, "%s\\%s\\%s", m_programFilesDir, m_mfg, m_programName);
+    char marker[80];
+    if (DataString("PROGRAM_INFO", "DESTINATION_DIR", dest, sizeof dest) &&
+        env_rules::FindUnexpandedMarker(dest, marker, sizeof marker)) {
+      m_log.Write("%s [PROGRAM_INFO] DESTINATION_DIR (%s) holds %s, which is not defined: the default folder is used",
+                  m_dataFile, dest, marker);
+      dest[0] = 0;
+    }
+    if (!dest[0]) bounded::Format(dest, sizeof dest, "%s\\%s\\%s", m_programFilesDir, m_mfg, m_programName);
   }
   TrimTrailingBackslash(dest);
   bounded::Copy(m_destDir, dest);
@@ -502,6 +517,14 @@ void CEnvironment::SetDestination(const char* path) {
     m_log.Write("Reset Destination Directory [%s]", next);
   }
   TrimTrailingBackslash(next);
+  char marker[80];
+  char check[CProfileReader::kValueSize];
+  bounded::Copy(check, next);
+  ExpandVariables(check, sizeof check, 0, nullptr, nullptr);
+  if (env_rules::FindUnexpandedMarker(check, marker, sizeof marker)) {
+    m_log.Write("Set Destination refused: (%s) holds %s, which is not defined", next, marker);
+    return;
+  }
   char current[CProfileReader::kValueSize];
   bounded::Copy(current, m_destDir);
   ExpandVariables(current, sizeof current, 0, nullptr, nullptr);

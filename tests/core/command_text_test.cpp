@@ -183,4 +183,35 @@ TEST(FilePattern, OnlyTheFirstMarkerIsFilledAndNothingIsAFormat) {
   EXPECT_STREQ(out, "");
 }
 
+TEST(UnexpandedMarker, Table) {
+  struct Case {
+    const char* text;
+    bool found;
+    const char* marker;
+  } cases[] = {
+      {"C:\\Program Files\\%MFG_NAME%\\App", true, "%MFG_NAME%"},
+      {"$DEST_DIR$\\bin", true, "$DEST_DIR$"},
+      {"Software\\%E40%\\x", true, "%E40%"},
+      {"$BOOL_!INSTALLED$", true, "$BOOL_!INSTALLED$"},
+      {"100% sure, 50% off", false, ""},
+      {"cost $5 and $6", false, ""},
+      {"%%", false, ""},
+      {"$ $", false, ""},
+      {"%A$B%", false, ""},
+      {"C:\\Corvane\\Setup", false, ""},
+      {"", false, ""},
+  };
+  for (const Case& c : cases) {
+    char marker[32];
+    memset(marker, 'x', sizeof marker);
+    EXPECT_EQ(env_rules::FindUnexpandedMarker(c.text, marker, sizeof marker), c.found) << c.text;
+    EXPECT_STREQ(marker, c.marker) << c.text;
+  }
+  std::string longName = "%" + std::string(65, 'A') + "%";
+  EXPECT_FALSE(env_rules::FindUnexpandedMarker(longName.c_str(), nullptr, 0)) << "names are at most 64 long";
+  char small[4];
+  EXPECT_TRUE(env_rules::FindUnexpandedMarker("%ABCDEF%", small, sizeof small));
+  EXPECT_STREQ(small, "%AB");
+}
+
 }  // namespace

@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
   FILE* f = fopen(dumpPath.c_str(), "wb");
   if (!f) return 2;
   fprintf(f, "init=%d\nlog=%s\n", ok ? 1 : 0, log.FileName());
+  std::string failure = env.StartFailure();
+  for (char& c : failure)
+    if (c == '\r' || c == '\n') c = ' ';
+  fprintf(f, "failure=%s\n", failure.c_str());
   if (ok) {
     for (int i = 1; i < argc; ++i) {
       std::string a = argv[i];

@@ -105,13 +105,14 @@ TEST_F(Environment, StartUpFailsWithTheSpecifiedLine) {
     const char* remove;       // file removed from the CD
     const char* data;         // extra data-file text
     const char* line;         // expected log line
+    const char* file;         // the file the failure names for the person (relative to the CD)
   } cases[] = {
-      {"no data file", "", "", "Initialize Profiles fail!!"},
-      {"no configure file", "data\\cvinst.cvi", "", "Initialize Profiles fail!!"},
-      {"no command file", "data\\cvinst.cmd", "", "Initialize Profiles fail!!"},
-      {"no string file", "data\\String\\Lang_EN.str", "", "Initialize Profiles fail!!"},
+      {"no data file", "", "", "Initialize Profiles fail!!", "Setup.dat"},
+      {"no configure file", "data\\cvinst.cvi", "", "Initialize Profiles fail!!", "data\\cvinst.cvi"},
+      {"no command file", "data\\cvinst.cmd", "", "Initialize Profiles fail!!", "data\\cvinst.cmd"},
+      {"no string file", "data\\String\\Lang_EN.str", "", "Initialize Profiles fail!!", "data\\String\\Lang_EN.str"},
       {"configured file missing", "", "[INSTALLER_FILE_INFO]\r\nCOMMAND_FILE = .\\none.cmd\r\n",
-       "none.cmd) file does not exist."},
+       "none.cmd) file does not exist.", "none.cmd"},
   };
   for (const Case& c : cases) {
     Cd cd("env_fail");
@@ -122,7 +123,43 @@ TEST_F(Environment, StartUpFailsWithTheSpecifiedLine) {
     EXPECT_EQ(env["init"], "0") << c.name;
     EXPECT_TRUE(cd.Logged(c.line)) << c.name << "\n" << cd.Log();
     EXPECT_TRUE(cd.Logged("Initialize Profiles fail!!")) << c.name;
+    // What the person is told names the file and the system's reason.
+    EXPECT_EQ(env["failure"].rfind(cd.Path() + "\\" + c.file, 0), 0u) << c.name << ": " << env["failure"];
+    EXPECT_GT(env["failure"].size(), cd.Path().size() + strlen(c.file) + 4) << c.name << ": " << env["failure"];
   }
+}
+
+TEST_F(Environment, DamagedValuesAreLoggedAndNotUsedAsNames) {
+  struct Case {
+    const char* name;
+    const char* data;   // replaces the data file's PROGRAM_INFO (and adds sections)
+    const char* init;
+    const char* line;   // expected log text
+  } cases[] = {
+      {"undefined definition in the manufacturer",
+       "[PROGRAM_INFO]\r\nMFG = %NO_SUCH_MFG%\r\nMDL = CV-9\r\nVIDPID = V\r\nPROGRAM_NAME = Env Test Program\r\n", "0",
+       "holds %NO_SUCH_MFG%, which is not defined: no registry key is made of it"},
+      {"undefined variable in the destination",
+       "[PROGRAM_INFO]\r\nMFG = CvEnvTest\r\nMDL = CV-9\r\nVIDPID = V\r\nPROGRAM_NAME = Env Test Program\r\n"
+       "DESTINATION_DIR = $NO_SUCH_DIR$\\Corvane\r\n", "1",
+       "DESTINATION_DIR ($NO_SUCH_DIR$\\Corvane) holds $NO_SUCH_DIR$, which is not defined: the default folder is used"},
+      {"string-file pattern with formats",
+       "[PROGRAM_INFO]\r\nMFG = CvEnvTest\r\nMDL = CV-9\r\nVIDPID = V\r\nPROGRAM_NAME = Env Test Program\r\n"
+       "[INSTALLER_FILE_INFO]\r\nSTRING_FILE_FORMAT = .\\data\\String\\Lang_%s%n%s.str\r\n", "0",
+       "STRING_FILE_FORMAT (.\\data\\String\\Lang_%s%n%s.str) of"},
+  };
+  for (const Case& c : cases) {
+    Cd cd("env_damaged");
+    cd.NoDataFile();
+    cd.File("Setup.dat", std::string(c.data) + "[PROGRAM_LANG_INFO]\r\n0x0009 = English\r\n");
+    auto env = cd.Run();
+    EXPECT_EQ(env["init"], c.init) << c.name << "\n" << cd.Log();
+    EXPECT_TRUE(cd.Logged(c.line)) << c.name << "\n" << cd.Log();
+    if (env["init"] == "1") {
+      EXPECT_NE(env["dest"].find("\\CvEnvTest\\Env Test Program"), std::string::npos) << env["dest"];
+    }
+  }
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, "Software\\%NO_SUCH_MFG%"));
 }
 
 TEST_F(Environment, MissingProductDataIsFatalUnlessMainOnly) {
