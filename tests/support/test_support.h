@@ -38,6 +38,8 @@ class TempFolder {
 };
 // Removes a folder tree.
 void RemoveTree(const std::string& path);
+// Creates a folder and its missing parents; true when it exists afterwards.
+bool MakeFolders(const std::string& path);
 // Writes bytes to a file (binary); true on success.
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 // Reads a whole file; empty when missing.
