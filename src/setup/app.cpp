@@ -102,19 +102,19 @@ bool CSetupApp::InitInstance(const StartInfo& start) {
   if (!m_env.InitEnvironment(start)) {
     m_log.Write("Initilize global variable fail");
     if (!SilentSwitchGiven(commandLine)) ShowStartFailure();
-    return false;
+    return Fail(kExitStartFailed);
   }
   // 3. One instance at a time.
-  if (!CheckSingleInstance()) return false;
+  if (!CheckSingleInstance()) return Fail(kExitAlreadyRunning);
   // 4. Administrator rights.
-  if (!CheckAdministrator()) return false;
+  if (!CheckAdministrator()) return Fail(kExitNotAdministrator);
   // 5. The command line.
   m_mode = ParseCommandLine(commandLine);
   // 6. First install: minimum requirement, and the settings file may ask for a script install.
   if (m_mode == kModeInstall && FirstInstall()) {
     if (!ItemsMeetMinimumRequirement()) {
       m_log.Write("This system could not satisfy the installer Minimum Requirement!");
-      return false;
+      return Fail(kExitRequirement);
     }
     if (FileExists(m_env.SettingsFile())) {
       char silent[16] = {};
@@ -327,7 +327,8 @@ bool CSetupApp::RunSilent() {
                           HKEY_LOCAL_MACHINE);
       return SilentInstall(false);
     default:
-      return false;
+      m_log.Write("Silent run of mode %d: only install, reinstall and uninstall run silently", m_mode);
+      return Fail(kExitNotSilent);
   }
 }
 
@@ -337,7 +338,7 @@ bool CSetupApp::SilentInstall(bool script) {
     Commands().Execute("CT_SET_SETUP_TYPE", "REINST");
   if (!LoadItems()) {
     m_log.Write("Initialize installed item information fail");
-    return false;
+    return Fail(kExitNoItem);
   }
   Commands().Execute("CT_WRITE_ITEM_INFO");
   if (script) {
@@ -347,17 +348,19 @@ bool CSetupApp::SilentInstall(bool script) {
   }
   if (m_portFromCommandLine) m_log.Write("Set Printer Port : %s", m_env.PrinterPort());
   bool installed = InstallSelectedItems(m_mode == kModeReinstall ? "ReInstallation" : "Installation");
-  if (installed) Commands().Execute("CT_INSTALL_UPDATE");
-  return installed;
+  if (!installed) return Fail(kExitItemFailed);
+  if (!Commands().Execute("CT_INSTALL_UPDATE")) return Fail(kExitUpdateFailed);
+  return true;
 }
 
 bool CSetupApp::SilentUninstall() {
   Commands().Execute("CT_SET_INST_TYPE", "SILENT_INST");
   if (!LoadItems()) {
     m_log.Write("Initialize installed item information fail");
-    return false;
+    return Fail(kExitNoItem);
   }
-  return Commands().Execute("CT_DELETE_ALL");
+  if (!Commands().Execute("CT_DELETE_ALL")) return Fail(kExitUninstallFailed);
+  return true;
 }
 
 void CSetupApp::RunEndCommand() { m_wizard->RunEndCommand(); }
@@ -393,7 +396,7 @@ bool CSetupApp::InitInteractive() {
     m_log.Write(created == 1 ? "The installer is already running" : "The installer initializing fail");
     if (created == 0) MessageBoxProgram("Setup cannot start: its window could not be created.", MB_OK | MB_ICONSTOP);
     m_mutex.reset();
-    return false;
+    return Fail(created == 1 ? kExitAlreadyRunning : kExitWizardFailed);
   }
   // 9. The backdrop, when the configure file names one.
   m_background = std::make_unique<CBackgroundDlg>(m_wizard->Context());
@@ -401,7 +404,7 @@ bool CSetupApp::InitInteractive() {
   if (!m_background->Start()) m_background.reset();
   else m_wizard->SetBackground(m_background->hwnd());
   // 10. Items, start section and pages.
-  if (!InitWizard()) return false;
+  if (!InitWizard()) return Fail(kExitWizardFailed);
   // 11. Keep the Windows hardware wizard away while installing.
   int type = 0, family = 0;
   bool oldWindows = GetOsType(&type, &family) && (type == OS_WIN95 || type == OS_WIN95_OSR2 || family == OS_FAMILY_NT4);
@@ -483,7 +486,7 @@ int CSetupApp::ExitInstance() {
     m_compressPnp.Stop();
     m_activePnp.Stop();
   }
-  return 0;
+  return m_exitCode;
 }
 
 int CSetupApp::Run(const char* commandLine) {

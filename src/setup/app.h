@@ -24,6 +24,23 @@ enum RunMode : int {
   kModeScript = 7,
 };
 
+// Exit codes of setup (for deployment tools that run it silently on many PCs): 0 when the run did its work,
+// otherwise the first failure of the run.
+enum ExitCode : int {
+  kExitSuccess = 0,
+  kExitStartFailed = 1,        // the data, configure, command or string file is missing or unreadable, or the
+                               // product data does not make the installer's registry keys
+  kExitAlreadyRunning = 2,     // another instance of the installer runs
+  kExitNotAdministrator = 3,   // device installs need administrator rights
+  kExitRequirement = 4,        // the system does not meet the minimum requirement
+  kExitNoItem = 5,             // the items could not be loaded, or no item is valid on this system
+  kExitItemFailed = 6,         // at least one item failed to install, reinstall or uninstall
+  kExitUpdateFailed = 7,       // the items installed, the final update (shortcuts, records, printers) failed
+  kExitUninstallFailed = 8,    // the silent uninstall (delete-all) failed
+  kExitWizardFailed = 9,       // the wizard could not start (start section, pages, first page)
+  kExitNotSilent = 10,         // /S with a run that cannot be silent (delete-all)
+};
+
 // A background thread that calls one utility-module function every 5000 ms while it runs ("Compress
 // PnP" and "Active PnP"). Stop() wakes it at once and waits for it to end.
 class CPnPWatcher {
@@ -68,7 +85,7 @@ class CSetupApp : public ui::IdleHandler {
   void RunPreInstaller(HWND window);
   // The first idle moment after InitInstance; then the loop's own idle work. True: call again.
   bool OnIdle(LONG count) override;
-  // Shutdown; the process exit code.
+  // Shutdown; the process exit code (ExitCode).
   int ExitInstance();
   // The whole run: InitInstance, the message loop with idle handling, ExitInstance.
   int Run(const char* commandLine);
@@ -79,11 +96,18 @@ class CSetupApp : public ui::IdleHandler {
   // The command engine (embedded in the wizard object, which serves as its host).
   CCmdOperator& Commands() { return m_wizard->Commands(); }
   int Mode() const { return m_mode; }
+  // The first failure of the run (kExitSuccess while there is none).
+  int ExitCodeSoFar() const { return m_exitCode; }
   bool Silent() const { return m_silent; }
   const char* StartSection() const { return m_startSection; }
   CPnPWatcher& ActivePnP() { return m_activePnp; }
 
  private:
+  // Records the run's failure (the first one counts) and returns false.
+  bool Fail(ExitCode code) {
+    if (m_exitCode == kExitSuccess) m_exitCode = code;
+    return false;
+  }
   // Creates the log file and writes its header (before anything else is built).
   static CLog& StartLog(CLog& log);
   // True when the command line holds /S (read before the environment, which may be what failed).
@@ -120,6 +144,7 @@ class CSetupApp : public ui::IdleHandler {
   std::unique_ptr<CBackgroundDlg> m_background;
   base::ScopedHandle m_mutex;
   int m_mode = kModeInstall;
+  int m_exitCode = kExitSuccess;
   char m_startSection[MAX_PATH] = {};
   bool m_silent = false;
   bool m_portFromCommandLine = false;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -141,7 +142,7 @@ TEST_F(App, ScriptRunFromTheSettingsFileEndsByItself) {
   ScratchCd cd("app_script", "setup.exe", "none.txt", kData);
   cd.File("Config.ini", "[INSTALL]\r\nSILENT = 1\r\nPORT = COM3:\r\n");
   cd.RunLine("");
-  EXPECT_EQ(cd.ExitCode(), 0);
+  EXPECT_EQ(cd.ExitCode(), 6) << "no item installed (the install run is not there yet)";
   EXPECT_TRUE(cd.Logged("Parameter : ")) << cd.Log();
   EXPECT_TRUE(cd.Logged("Call Pre-Installer : Command ==> /P " + cd.Path() + "\\Setup.dat /S " + cd.Path()));
   EXPECT_TRUE(cd.Logged("Call Command : Type = CT_SET_INST_TYPE, Param1=SILENT_INST,")) << cd.Log();
@@ -159,12 +160,39 @@ TEST_F(App, SilentSwitchRunsWithoutWindowsAndEnds) {
   // Items that the item engine would load: until it exists the run reports them and ends.
   ScratchCd cd("app_silent", "setup.exe", "none.txt", std::string(kData) + "[ITEM_INFO]\r\nITEM_0 = DRIVER\r\n");
   cd.RunLine(" /S");
-  EXPECT_EQ(cd.ExitCode(), 0);
+  EXPECT_EQ(cd.ExitCode(), 5) << "the items could not be loaded";
   EXPECT_TRUE(cd.Logged("Parameter : /S")) << cd.Log();
   EXPECT_TRUE(cd.Logged("Call Command : Type = CT_SET_INST_TYPE, Param1=SILENT_INST,"));
   EXPECT_TRUE(cd.Logged("End of installation"));
   EXPECT_TRUE(cd.Logged("Call Pre-Installer : Command ==> /P "));
   EXPECT_TRUE(cd.Logged("Initialize installed item information fail"));
+}
+
+TEST_F(App, SilentRunsEndWithTheCodeOfTheirFirstFailure) {
+  struct Case {
+    const char* name;
+    const char* line;
+    int code;
+  } cases[] = {
+      {"no data file", " /S", 1},
+      {"product data without a registry key name", " /S", 1},
+      {"another instance runs", " /S", 2},
+      {"delete-all is not a silent run", " /D /S", 10},
+  };
+  for (const Case& c : cases) {
+    ScratchCd cd("app_exit", "setup.exe", "none.txt", kData);
+    HANDLE mutex = nullptr;
+    if (!strcmp(c.name, "no data file")) cd.NoDataFile();
+    if (!strcmp(c.name, "product data without a registry key name")) {
+      cd.NoDataFile();
+      cd.File("Setup.dat", "[PROGRAM_INFO]\r\nMFG = %NOT_DEFINED%\r\nMDL = M\r\nVIDPID = V\r\n");
+    }
+    if (!strcmp(c.name, "another instance runs")) mutex = CreateMutexA(nullptr, TRUE, "App Test Installer Program");
+    cd.RunLine(c.line);
+    if (mutex) CloseHandle(mutex);
+    EXPECT_EQ(cd.ExitCode(), c.code) << c.name << "\n" << cd.Log();
+    EXPECT_TRUE(cd.Logged("End of installation")) << c.name;
+  }
 }
 
 TEST_F(App, AnotherInstanceWithoutItsWindowEndsTheRun) {
