@@ -51,6 +51,25 @@ bool Query(std::vector<BYTE>* buffer, Ask ask, Fill fill) {
   return fill(buffer->data(), need, &need) != FALSE;
 }
 
+// The local printers at level 2 into *buffer and *count; false when the spooler cannot list them.
+bool EnumLocalPrinters(std::vector<BYTE>* buffer, DWORD* count) {
+  *count = 0;
+  return Query(buffer, [](DWORD* need) {
+               DWORD n = 0;
+               EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, need, &n);
+             },
+             [count](BYTE* b, DWORD size, DWORD* need) {
+               return EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, b, size, need, count);
+             });
+}
+
+// Level 2 of an open printer into *buffer; false when it cannot be read.
+bool ReadPrinter2(HANDLE h, std::vector<BYTE>* buffer) {
+  return Query(buffer, [h](DWORD* need) { GetPrinterA(h, 2, nullptr, 0, need); },
+               [h](BYTE* b, DWORD n, DWORD* need) { return GetPrinterA(h, 2, b, n, need); }) &&
+         !buffer->empty();
+}
+
 // Appends name (with its terminator) to list[kListSize] at *used; false when it does not fit with the
 // list's final terminator.
 bool AppendName(char* list, size_t* used, const char* name) {
@@ -209,9 +228,7 @@ bool CMyPrinter::MakeDefaultPrinter(const char* name) {
     } else {
       std::vector<BYTE> info;
       HANDLE h = printer.get();
-      if (!Query(&info, [h](DWORD* need) { GetPrinterA(h, 2, nullptr, 0, need); },
-                 [h](BYTE* b, DWORD n, DWORD* need) { return GetPrinterA(h, 2, b, n, need); }) ||
-          info.empty()) {
+      if (!ReadPrinter2(h, &info)) {
         Log().WriteError(GetLastError(), "GetPrinter (%s)", name);
       } else {
         auto* p2 = reinterpret_cast<PRINTER_INFO_2A*>(info.data());
@@ -250,9 +267,7 @@ bool CMyPrinter::ChangePrinter(const char* printer, void (*change)(PRINTER_INFO_
   }
   HANDLE h = handle.get();
   std::vector<BYTE> info;
-  if (!Query(&info, [h](DWORD* need) { GetPrinterA(h, 2, nullptr, 0, need); },
-             [h](BYTE* b, DWORD n, DWORD* need) { return GetPrinterA(h, 2, b, n, need); }) ||
-      info.empty()) {
+  if (!ReadPrinter2(h, &info)) {
     Log().WriteError(GetLastError(), "GetPrinter (%s)", printer);
     return false;
   }
@@ -363,13 +378,7 @@ int CMyPrinter::MyGetPrinterInPC(char* list) {
   list[0] = list[1] = 0;
   std::vector<BYTE> printers;
   DWORD returned = 0;
-  if (!Query(&printers, [](DWORD* need) {
-               DWORD n = 0;
-               EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, need, &n);
-             },
-             [&returned](BYTE* b, DWORD n, DWORD* need) {
-               return EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, b, n, need, &returned);
-             })) {
+  if (!EnumLocalPrinters(&printers, &returned)) {
     Log().WriteError(GetLastError(), "EnumPrinters");
     return -1;
   }
@@ -396,14 +405,7 @@ bool CMyPrinter::MyGetDefaultPrinter(char* name, size_t size) {
   }
   std::vector<BYTE> printers;
   DWORD returned = 0;
-  if (!Query(&printers, [](DWORD* need) {
-               DWORD c = 0;
-               EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, need, &c);
-             },
-             [&returned](BYTE* b, DWORD s, DWORD* need) {
-               return EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, b, s, need, &returned);
-             }))
-    return false;
+  if (!EnumLocalPrinters(&printers, &returned)) return false;
   auto* info = reinterpret_cast<PRINTER_INFO_2A*>(printers.data());
   for (DWORD i = 0; i < returned; ++i) {
     if (info[i].Attributes != kAttributeDefault || !info[i].pPrinterName) continue;
