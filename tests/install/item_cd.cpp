@@ -24,7 +24,9 @@ const char* const kBaseData =
     "[OS_DEFINE]\r\n"
     "0X00020A00 = TESTOS\r\n0X00020A00.64 = TESTOS\r\n0X00020601 = TESTOS\r\n0X00020601.64 = TESTOS\r\n"
     "0X00020501 = TESTOS\r\n0X00020502.64.PRO = TESTOS\r\n"
-    "0X0001040A = T98\r\n0X00020400 = TNT4\r\n0X00020600 = TVISTA\r\n0X00020600.64 = TVISTA64\r\n"
+    "0X0001040A = T98\r\n0X00020400 = TNT4\r\n0X00020600 = TVISTA\r\n0X00020600.64 = TVISTA64\r\n";
+
+const char* const kItemTypes =
     "[ITEM_TYPE_INFO]\r\nTYPE.PRINTER\r\nTYPE.IMAGE\r\n"
     "[TYPE.PRINTER]\r\nCLASS = Printer\r\nINSTALLER = $SRC_DIR$\\data\\CvInst.exe\r\nINST_PARAM = /S /I 3 /X\r\n"
     "UNINST_PARAM = /R\r\nSUCCESS_RET_VAL = 1\r\n"
@@ -74,7 +76,7 @@ bool ItemCd::CopyBin(const std::string& binName, const std::string& rel) {
 }
 
 bool ItemCd::Start(const std::string& data, const std::string& commands) {
-  File("Setup.dat", std::string(kBaseData) + data);
+  File("Setup.dat", std::string(kBaseData) + (itemTypes_ ? kItemTypes : "") + data);
   File("data\\cvinst.cvi", "[INSTALL_START_INFO]\r\nCMD_TYPE = CT_OPEN_DLG\r\n");
   File("data\\cvinst.cmd", commands);
   File("data\\String\\Lang_EN.str", "[MESSAGES]\r\nHELLO = Hello\r\n");

@@ -21,9 +21,10 @@ extern const char* const kInstalled;
 extern const char* const kUninstallInfo;
 
 // Data file lines every test product shares: identity, languages (English and French), OS defines (the
-// running system is "TESTOS"; the four platforms of the per-platform INFs T98, TNT4, TVISTA, TVISTA64) and
-// the item types (the installer program is data\CvInst.exe).
+// running system is "TESTOS"; the four platforms of the per-platform INFs T98, TNT4, TVISTA, TVISTA64).
 extern const char* const kBaseData;
+// The item types (TYPE.PRINTER and TYPE.IMAGE; the installer program is data\CvInst.exe).
+extern const char* const kItemTypes;
 
 class ItemCd {
  public:
@@ -34,6 +35,8 @@ class ItemCd {
   void Folder(const std::string& rel);
   // Copies a file of the build's bin folder into the CD.
   bool CopyBin(const std::string& binName, const std::string& rel);
+  // The data file of Start without the item types.
+  void NoItemTypes() { itemTypes_ = false; }
   // Writes the data file (kBaseData + data), a configure file, the command file (commands) and the string
   // files, then starts the log and the environment. False (with the log in the failure) when it does not
   // start.
@@ -50,6 +53,7 @@ class ItemCd {
   std::unique_ptr<testing_support::TempFolder> temp_;
   std::unique_ptr<CLog> log_;
   std::unique_ptr<CEnvironment> env_;
+  bool itemTypes_ = true;
 };
 
 // An INF file's text: class, manufacturer line and the rest (sections after [Manufacturer]).
