@@ -654,7 +654,8 @@ bool CItemInfo::WriteItemInfoUnguarded() {
     // Written again after the selection changed: the record must not keep an earlier "install now".
     CRegistry::DeleteValue(k, "InstallNow", kHklm);
   }
-  if (m_driverName.empty()) return true;
+  // Printer values for printer items only: an INF of another class gives a driver name too, but no queue.
+  if (!IsPrinterItem() || m_driverName.empty()) return true;
   text("Driver_Name", m_driverName);
   CRegistry::SetValue(k, "Printer", static_cast<DWORD>(1), kHklm);
   std::string params = m_instParam;

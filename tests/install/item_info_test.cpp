@@ -235,6 +235,14 @@ TEST(ItemInfo, ScannerApplicationAndCommandItems) {
   EXPECT_EQ(scanner.InstallParameters(), "");
   EXPECT_FALSE(scanner.IsPrinterItem());
   EXPECT_EQ(scanner.SuccessReturn(), -1) << "neither the item nor its type gives one";
+  // Its record: the commands, no printer values although the INF gave a driver name.
+  EXPECT_EQ(scanner.DriverName(), "Corvane CVT Scanner");
+  ASSERT_TRUE(scanner.WriteItemInfo());
+  std::string scanKey = std::string(kInstalling) + "\\Items\\SCANNER";
+  EXPECT_EQ(Reg(scanKey, "UninstParam"), "/R  /U \"Corvane CVT Scanner\"");
+  EXPECT_EQ(Reg(scanKey, "Success_Return"), "4294967295");
+  for (const char* v : {"Driver_Name", "Printer", "Printer_Name", "Inf_Path", "Share", "UniDrv"})
+    EXPECT_EQ(Reg(scanKey, v), "<no value>") << v;
 
   CItemInfo utility(cd.Env());
   ASSERT_TRUE(utility.LoadItem("UTILITY"));
