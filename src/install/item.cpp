@@ -369,6 +369,19 @@ bool CItem::FindAndSetDefaultPrinter() {
   });
 }
 
+bool CItem::SetDefaultPrinterByName(const char* name) {
+  CItemInfo* chosen = nullptr;
+  for (auto& item : m_items) {
+    if (chosen || !item->IsPrinterItem() || !name) continue;
+    if (!lstrcmpiA(item->DriverName().c_str(), name) || !lstrcmpiA(item->PrinterName().c_str(), name)) chosen = item.get();
+  }
+  if (!chosen) return false;
+  for (auto& item : m_items)
+    if (item->IsPrinterItem()) item->SetDefaultPrinter(item.get() == chosen);
+  m_env.Log().Write("%s driver was set as default printer", chosen->DriverName().c_str());
+  return true;
+}
+
 bool CItem::SetPrinterInfo(IPrinterTable* table, bool onlyOffered) {
   if (!table) return false;
   return Guarded(m_env.Log(), "GPF occurrred in CItem::SetPrinterInfo!!!", [&] {

@@ -73,6 +73,9 @@ class CItem {
   // Display name of the n-th failed item; empty when there is none.
   std::string GetFailItemName(int n);
   bool FindAndSetDefaultPrinter();
+  // Makes the printer item whose driver or printer name is name (without regard to case) the default
+  // printer, and no other; false (nothing changed) when there is none.
+  bool SetDefaultPrinterByName(const char* name);
   // Empties table and adds a record for each printer item (with onlyOffered only types ALL, CHK, GRAYCHK).
   bool SetPrinterInfo(IPrinterTable* table, bool onlyOffered);
   // Selects every installed item, writes its record again and sets the setup type to uninstall.
