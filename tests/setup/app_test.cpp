@@ -154,7 +154,8 @@ TEST_F(App, ScriptRunFromTheSettingsFileEndsByItself) {
 }
 
 TEST_F(App, SilentSwitchRunsWithoutWindowsAndEnds) {
-  // Items that the item engine would load: until it exists the run reports them and ends.
+  // An item list whose entry names no section: the item is left out with a line, the run goes on with
+  // no items to record or install.
   ScratchCd cd("app_silent", "setup.exe", "none.txt", std::string(kData) + "[ITEM_INFO]\r\nITEM_0 = DRIVER\r\n");
   cd.RunLine(" /S");
   EXPECT_EQ(cd.ExitCode(), 0);
@@ -162,7 +163,78 @@ TEST_F(App, SilentSwitchRunsWithoutWindowsAndEnds) {
   EXPECT_TRUE(cd.Logged("Call Command : Type = CT_SET_INST_TYPE, Param1=SILENT_INST,"));
   EXPECT_TRUE(cd.Logged("End of installation"));
   EXPECT_TRUE(cd.Logged("Call Pre-Installer : Command ==> /P "));
-  EXPECT_TRUE(cd.Logged("Initialize installed item information fail"));
+  EXPECT_TRUE(cd.Logged("[ITEM_0 = DRIVER] Item section is not in the data file"));
+  EXPECT_TRUE(cd.Logged("Call Command : Type = CT_WRITE_ITEM_INFO"));
+  EXPECT_TRUE(cd.Logged("Install run is not available yet: 0 selected item(s), no Installation"));
+  EXPECT_FALSE(cd.Logged("Initialize installed item information fail"));
+}
+
+// A product with one item whose installed state is its InstallNow under the installed key.
+std::string ItemData(const char* options = "") {
+  return std::string(kData) + options + "[ITEM_INFO]\r\nTOOL\r\n[TOOL]\r\nDISPLAY_NAME = Tool\r\n" +
+         "INST_CMD = $SRC_DIR$\\data\\tool.exe\r\nREINST_CMD = $SRC_DIR$\\data\\tool.exe\r\n"
+         "DEFAULT_INST_TYPE = CHK\r\n";
+}
+
+// What an install leaves for the next start: the language, the destination and the item installed.
+void RecordInstall() {
+  SetRegDword(kInstalled, "LangCode", 9);
+  SetRegString(kInstalled, "Dest_Dir", "C:\\Program Files\\CvAppTest");
+  SetRegDword((std::string(kInstalled) + "\\Items\\TOOL").c_str(), "InstallNow", 2);
+}
+
+TEST_F(App, SecondStartAfterAnInstallChoosesByItsChain) {
+  struct Case {
+    const char* name;
+    const char* options;
+    const char* line;
+    std::initializer_list<const char*> sections;
+    bool installed;
+    const char* section;
+    int final;
+  } cases[] = {
+      {"first start", "", "", {"INSTALL_START_INFO", "REINST_START_INFO"}, false, "INSTALL_START_INFO", 1},
+      {"after an install: maintenance", "", "", {"INSTALL_START_INFO", "REINST_START_INFO", "UNINST_START_INFO"},
+       true, "REINST_START_INFO", 3},
+      {"no reinstall section: uninstall", "", "", {"INSTALL_START_INFO", "UNINST_START_INFO"}, true,
+       "UNINST_START_INFO", 2},
+      {"uninstall switch", "", "/U", {"INSTALL_START_INFO", "REINST_START_INFO", "UNINST_START_INFO"}, true,
+       "UNINST_START_INFO", 2},
+      {"maintenance off", "[OPTION]\r\nMAINTENANCE_ON = 0\r\n", "", {"INSTALL_START_INFO", "REINST_START_INFO"},
+       true, "INSTALL_START_INFO", 1},
+      {"network products stay in install", "[OPTION]\r\nNETWORK = 1\r\n", "",
+       {"INSTALL_START_INFO", "REINST_START_INFO"}, true, "INSTALL_START_INFO", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.installed) RecordInstall();
+    ScratchCd cd("app_second", "apphost.exe", "appdump.txt", ItemData(c.options));
+    cd.File("data\\tool.exe", "MZ");
+    cd.File("data\\cvinst.cvi", Sections(c.sections));
+    auto r = cd.RunLine(std::string(" items ") + c.line);
+    ASSERT_EQ(r["init"], "1") << cd.Log();
+    EXPECT_EQ(r["loaded"], "1");
+    EXPECT_EQ(r["count"], "1");
+    EXPECT_EQ(r["anyInstalled"], c.installed ? "1" : "0");
+    EXPECT_EQ(r["section"], c.section);
+    EXPECT_EQ(r["final"], std::to_string(c.final));
+    // The previous install is looked for in install and reinstall runs only.
+    EXPECT_EQ(r["installed"], c.installed && std::string(c.line) != "/U" ? "1" : "0") << "the environment's flag";
+    EXPECT_TRUE(cd.Logged("======= [TOOL] Item Information =========")) << cd.Log();
+    DeleteRegTree(HKEY_LOCAL_MACHINE, "Software\\CvAppTest");
+  }
+}
+
+TEST_F(App, NoValidItemEndsTheStart) {
+  ScratchCd cd("app_novalid", "setup.exe", "none.txt",
+               std::string(kData) + "[OPTION]\r\nDEVICE_INSTALL = 0\r\n[ITEM_INFO]\r\nGONE\r\n"
+                                    "[GONE]\r\nINST_CMD = $SRC_DIR$\\data\\missing.exe\r\n");
+  cd.File("data\\cvinst.cvi", Sections({"INSTALL_START_INFO"}));
+  cd.RunLine("");
+  EXPECT_TRUE(cd.Logged("[GONE] Item is not available!!!!")) << cd.Log();
+  EXPECT_TRUE(cd.Logged("There is no valid item!!!")) << cd.Log();
+  EXPECT_FALSE(cd.Logged("Start installation"));
+  EXPECT_TRUE(cd.Logged("End of installation"));
 }
 
 TEST_F(App, AnotherInstanceWithoutItsWindowEndsTheRun) {

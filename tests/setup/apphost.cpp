@@ -1,5 +1,6 @@
 // Test host: the application object's start-up steps one at a time, from the folder the host was copied to.
 //   apphost select <command line>   environment, ParseCommandLine, SelectStartSection; writes the result
+//   apphost items <command line>    the same after loading the item set (count and installed test written too)
 //   apphost info                    environment, WriteInstallInfo(true)
 // Results go to appdump.txt beside the host.
 #include <windows.h>
@@ -23,6 +24,12 @@ int main(int argc, char** argv) {
   std::string what = argc > 1 ? argv[1] : "";
   std::string rest;
   for (int i = 2; i < argc; ++i) rest += std::string(i > 2 ? " " : "") + argv[i];
+  if (ok && what == "items") {
+    bool loaded = app.LoadItems();
+    fprintf(f, "loaded=%d\ncount=%d\nanyInstalled=%d\n", loaded ? 1 : 0, app.Items().GetCount(),
+            app.Items().IsthereInstalledItem() ? 1 : 0);
+    what = "select";
+  }
   if (ok && what == "select") {
     int mode = app.ParseCommandLine(rest.c_str());
     int final = app.SelectStartSection(mode);
