@@ -225,6 +225,44 @@ TEST_F(App, SecondStartAfterAnInstallChoosesByItsChain) {
   }
 }
 
+TEST_F(App, ItemsFeedTheResultListsAndTheEndOfAnUninstall) {
+  ScratchCd cd("app_results", "apphost.exe", "appdump.txt",
+               ItemData() + "[OTHER]\r\nDISPLAY_NAME = Other\r\nINST_CMD = $SRC_DIR$\\data\\tool.exe\r\n"
+                            "DEFAULT_INST_TYPE = UNCHK\r\n[ITEM_INFO]\r\nOTHER\r\n");
+  cd.File("data\\tool.exe", "MZ");
+  cd.File("data\\cvinst.cvi", Sections({"INSTALL_START_INFO"}));
+  auto r = cd.RunLine(" items");
+  ASSERT_EQ(r["count"], "2") << cd.Log();
+  EXPECT_EQ(r["resultList"], "Tool|") << "the selected items' display names";
+
+  // The end command of an uninstall runs only when no installed item remains.
+  cd.File("data\\cvinst.cmd", "[UNINST_END_CMD]\r\nCT_SET_INST_TYPE = ENDED\r\n");
+  cd.RunLine(" end");
+  EXPECT_TRUE(cd.Logged("Call Command : Type = CT_COMMAND, Param1=UNINST_END_CMD")) << cd.Log();
+  RecordInstall();
+  cd.RunLine(" end");
+  EXPECT_FALSE(cd.Logged("Call Command : Type = CT_COMMAND, Param1=UNINST_END_CMD")) << "the tool remains installed";
+}
+
+TEST_F(App, TaloStartSectionFromAnItemsDriver) {
+  std::string inf =
+      "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n[Manufacturer]\r\nCorvane\r\n"
+      "[Corvane]\r\n\"Corvane CVA PCL XL\" = A\r\n";
+  std::string data = std::string(kData) +
+                     "[ITEM_INFO]\r\nPRN\r\n[PRN]\r\nINF_FILE = $SRC_DIR$\\data\\cva.inf\r\nCOMP_CLASS = Printer\r\n"
+                     "[ITEM_TYPE_INFO]\r\nTYPE.P\r\n[TYPE.P]\r\nCLASS = Printer\r\nINSTALLER = $SRC_DIR$\\data\\tool.exe\r\n";
+  for (const char* option : {"", "[OPTION]\r\nTALO = 0\r\n"}) {
+    ScratchCd cd("app_talo_item", "apphost.exe", "appdump.txt", data + option);
+    cd.File("data\\tool.exe", "MZ");
+    cd.File("data\\cva.inf", inf);
+    cd.File("data\\cvinst.cvi", Sections({"INSTALL_START_INFO", "INSTALL_START_INFO.TALO"}));
+    auto r = cd.RunLine(" items");
+    ASSERT_EQ(r["count"], "1") << cd.Log();
+    EXPECT_EQ(r["section"], "INSTALL_START_INFO.TALO") << option;
+    EXPECT_EQ(cd.Logged("TALO Option is ON"), option[0] == 0) << "turned on by the driver only without the key";
+  }
+}
+
 TEST_F(App, NoValidItemEndsTheStart) {
   ScratchCd cd("app_novalid", "setup.exe", "none.txt",
                std::string(kData) + "[OPTION]\r\nDEVICE_INSTALL = 0\r\n[ITEM_INFO]\r\nGONE\r\n"
