@@ -1,6 +1,7 @@
 #include "install/collector.h"
 
 #include <cstring>
+#include <functional>
 
 #include "base/fault_guard.h"
 #include "base/scoped_handle.h"
@@ -61,30 +62,92 @@ bool CCollector::FindTarget(const char* dir, const char* cls, const char* langDi
   return found;
 }
 
+bool CCollector::ListFolder(const std::string& dir, Listing* out) {
+  out->clear();
+  WIN32_FIND_DATAA fd;
+  base::ScopedFind find(FindFirstFileA((dir + "\\*").c_str(), &fd));
+  if (!find.valid()) return false;
+  do {
+    if (!strcmp(fd.cFileName, ".") || !strcmp(fd.cFileName, "..")) continue;
+    out->push_back({fd.cFileName, (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+  } while (FindNextFileA(find.get(), &fd));
+  return true;
+}
+
+bool CCollector::Listed(const Listing& listing, const std::string& name, bool folder) {
+  for (const FolderEntry& e : listing)
+    if (e.folder == folder && lstrcmpiA(e.name.c_str(), name.c_str()) == 0) return true;
+  return false;
+}
+
 bool CCollector::FindTargetUnguarded(const char* dir, const char* cls, const char* langDir, const char* osDefine,
                                      TARGET_INFO* target, int osCode, bool is64Bit,
                                      std::vector<std::string>* names) {
-  if (SearchTarget(dir, cls, target)) return true;
+  // Listings of the folders looked at, by their path relative to dir (upper-cased); "" is dir itself.
+  std::map<std::string, Listing> listings;
+  std::map<std::string, bool> listable;
+  auto listing = [&](const std::string& rel) -> const Listing* {
+    std::string key = item_rules::Upper(rel);
+    auto known = listable.find(key);
+    if (known == listable.end())
+      known = listable.emplace(key, ListFolder(rel.empty() ? dir : std::string(dir) + "\\" + rel, &listings[key])).first;
+    return known->second ? &listings[key] : nullptr;
+  };
+  // A folder under dir exists when its parent's listing names it (every level checked the same way).
+  std::function<int(const std::string&)> exists = [&](const std::string& rel) -> int {
+    size_t slash = rel.rfind('\\');
+    std::string parent = slash == std::string::npos ? "" : rel.substr(0, slash);
+    std::string name = slash == std::string::npos ? rel : rel.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return -1;  // not a plain name: ask the file system
+    if (!parent.empty()) {
+      int up = exists(parent);
+      if (up <= 0) return up;
+    }
+    const Listing* p = listing(parent);
+    if (!p) return -1;
+    return Listed(*p, name, true) ? 1 : 0;
+  };
+
+  if (SearchTargetIn(dir, cls, target, listing(""))) return true;
   *names = DirectoryNames(osDefine, osCode, is64Bit);
   for (const std::string& sub : item_rules::SearchOrder(*names, langDir ? langDir : "")) {
     char path[kPath];
-    // A path that does not fit would name another folder: it is not tried.
+    // A path that does not fit would name another folder: it is not tried. A folder that is not there holds
+    // no target.
     if (bounded::Format(path, sizeof path, "%s\\%s", dir, sub.c_str()) != strlen(dir) + 1 + sub.size()) continue;
-    if (SearchTarget(path, cls, target)) return true;
+    int there = exists(sub);
+    if (there == 0) continue;
+    if (there < 0) {
+      if (!IsDirectory(path)) continue;
+      if (SearchTarget(path, cls, target)) return true;
+      continue;
+    }
+    if (SearchTargetIn(path, cls, target, listing(sub))) return true;
   }
   return false;
 }
 
 bool CCollector::SearchTarget(const char* dir, const char* cls, TARGET_INFO* target) {
+  return SearchTargetIn(dir, cls, target, nullptr);
+}
+
+bool CCollector::SearchTargetIn(const char* dir, const char* cls, TARGET_INFO* target, const Listing* listing) {
   bool faulted = false;
   bool hit = base::GuardedCall(
       [&] {
         char file[kPath];
         int kind = kKindNone;
-        if (FindFile(dir, cls, file, sizeof file, &kind) != 0) return false;
+        // With a class, the INF that FindFile read for its class is the one to type: it is not read again.
+        CInfInfo read(m_env.Log());
+        bool faultedFind = false;
+        DWORD rc = base::GuardedCall(
+            [&] { return FindFileUnguarded(dir, cls, file, sizeof file, &kind, &read, listing); },
+            static_cast<DWORD>(ERROR_INVALID_FUNCTION), &faultedFind);
+        if (faultedFind) m_env.Log().Write("GPF in  CCollector::FindFile(%s)", dir ? dir : "");
+        if (rc != 0) return false;
         int type;
         char name[sizeof target->name] = {};
-        if (kind == kKindInf) type = GetInfInfo(file, name, sizeof name);
+        if (kind == kKindInf) type = cls && *cls ? TypeOf(read, name, sizeof name) : GetInfInfo(file, name, sizeof name);
         else if (kind == kKindSetup) type = kTypeSetup;
         else return false;
         bounded::Copy(target->path, item_rules::RecordedPath(file, m_env.SourceDir()).c_str());
@@ -100,13 +163,14 @@ bool CCollector::SearchTarget(const char* dir, const char* cls, TARGET_INFO* tar
 
 DWORD CCollector::FindFile(const char* dir, const char* cls, char* out, size_t size, int* kind) {
   bool faulted = false;
-  DWORD rc = base::GuardedCall([&] { return FindFileUnguarded(dir, cls, out, size, kind); },
+  DWORD rc = base::GuardedCall([&] { return FindFileUnguarded(dir, cls, out, size, kind, nullptr); },
                                static_cast<DWORD>(ERROR_INVALID_FUNCTION), &faulted);
   if (faulted) m_env.Log().Write("GPF in  CCollector::FindFile(%s)", dir ? dir : "");
   return rc;
 }
 
-DWORD CCollector::FindFileUnguarded(const char* dir, const char* cls, char* out, size_t size, int* kind) {
+DWORD CCollector::FindFileUnguarded(const char* dir, const char* cls, char* out, size_t size, int* kind,
+                                    CInfInfo* read, const Listing* listing) {
   if (!dir || !*dir || !out || size == 0 || !kind) return ERROR_INVALID_PARAMETER;
   *kind = kKindNone;
   char folder[kPath];
@@ -117,34 +181,53 @@ DWORD CCollector::FindFileUnguarded(const char* dir, const char* cls, char* out,
 
   char candidate[kPath];
   size_t n = bounded::Format(candidate, sizeof candidate, "%s\\setup.exe", folder);
-  if (n == len + 10 && IsExist(candidate)) {
+  bool setupListed = !listing || Listed(*listing, "setup.exe", false);
+  if (n == len + 10 && setupListed && IsExist(candidate)) {
     if (!bounded::Fits(candidate, size)) return ERROR_INSUFFICIENT_BUFFER;
     bounded::Copy(out, size, candidate);
     *kind = kKindSetup;
     return 0;
   }
-  char pattern[kPath];
-  if (bounded::Format(pattern, sizeof pattern, "%s\\*.inf", folder) != len + 6) return ERROR_INSUFFICIENT_BUFFER;
-  WIN32_FIND_DATAA fd;
-  base::ScopedFind find(FindFirstFileA(pattern, &fd));
-  if (!find.valid()) return ERROR_FILE_NOT_FOUND;
-  do {
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+  // The INF files: from the listing when there is one, else "<dir>\*.inf".
+  Listing own;
+  if (!listing) {
+    char pattern[kPath];
+    if (bounded::Format(pattern, sizeof pattern, "%s\\*.inf", folder) != len + 6) return ERROR_INSUFFICIENT_BUFFER;
+    WIN32_FIND_DATAA fd;
+    base::ScopedFind find(FindFirstFileA(pattern, &fd));
+    if (!find.valid()) return ERROR_FILE_NOT_FOUND;
+    do {
+      own.push_back({fd.cFileName, (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (FindNextFileA(find.get(), &fd));
+    listing = &own;
+  }
+  for (const FolderEntry& e : *listing) {
+    if (e.folder) continue;
     // The pattern also matches through short names ("x.info" as "X~1.INF"): only real INF names count.
-    if (!item_rules::IsInfFile(fd.cFileName)) continue;
-    size_t want = len + 1 + strlen(fd.cFileName);
-    if (bounded::Format(candidate, sizeof candidate, "%s\\%s", folder, fd.cFileName) != want) continue;
+    if (!item_rules::IsInfFile(e.name)) continue;
+    size_t want = len + 1 + e.name.size();
+    if (bounded::Format(candidate, sizeof candidate, "%s\\%s", folder, e.name.c_str()) != want) continue;
     if (cls && *cls) {
-      CInfInfo inf(m_env.Log());
-      char infClass[CInfInfo::kText];
-      if (!inf.GetClass(candidate, infClass, sizeof infClass) || lstrcmpiA(infClass, cls) != 0) continue;
+      CInfInfo own(m_env.Log());
+      CInfInfo& inf = read ? *read : own;
+      inf.Init(candidate, 0, "");
+      if (lstrcmpiA(inf.Class(), cls) != 0) continue;
     }
     if (!bounded::Fits(candidate, size)) return ERROR_INSUFFICIENT_BUFFER;
     bounded::Copy(out, size, candidate);
     *kind = kKindInf;
     return 0;
-  } while (FindNextFileA(find.get(), &fd));
+  }
   return ERROR_FILE_NOT_FOUND;
+}
+
+int CCollector::TypeOf(const CInfInfo& inf, char* name, size_t size) {
+  const char* cls = inf.Class();
+  if (!lstrcmpiA(cls, "Printer") || !lstrcmpiA(cls, "Image")) {
+    if (name && size) bounded::Copy(name, size, inf.DriverName());
+    return lstrcmpiA(cls, "Printer") == 0 ? static_cast<int>(kTypePrinter) : static_cast<int>(kTypeImage);
+  }
+  return cls[0] ? static_cast<int>(kTypeOtherInf) : static_cast<int>(kTypeNoClass);
 }
 
 int CCollector::GetInfInfo(const char* infPath, char* name, size_t size) {
@@ -153,12 +236,7 @@ int CCollector::GetInfInfo(const char* infPath, char* name, size_t size) {
       [&] {
         CInfInfo inf(m_env.Log());
         inf.Init(infPath, 0, "");
-        const char* cls = inf.Class();
-        if (!lstrcmpiA(cls, "Printer") || !lstrcmpiA(cls, "Image")) {
-          if (name && size) bounded::Copy(name, size, inf.DriverName());
-          return lstrcmpiA(cls, "Printer") == 0 ? static_cast<int>(kTypePrinter) : static_cast<int>(kTypeImage);
-        }
-        return cls[0] ? static_cast<int>(kTypeOtherInf) : static_cast<int>(kTypeNoClass);
+        return TypeOf(inf, name, size);
       },
       0, &faulted);
   if (faulted) m_env.Log().Write("GPF in  CCollector::GetInfInfo(%s)", infPath ? infPath : "");

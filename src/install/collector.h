@@ -5,10 +5,12 @@
 #pragma once
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 class CEnvironment;
+class CInfInfo;
 
 // What the search found.
 struct TARGET_INFO {
@@ -51,9 +53,25 @@ class CCollector {
   static bool IsDirectory(const char* path);
 
  private:
+  // The entries of one folder, read once: a search asks a folder's listing instead of asking the file
+  // system once per name it tries.
+  struct FolderEntry {
+    std::string name;
+    bool folder;
+  };
+  using Listing = std::vector<FolderEntry>;
+  // Lists dir; false when it cannot be listed.
+  static bool ListFolder(const std::string& dir, Listing* out);
+  static bool Listed(const Listing& listing, const std::string& name, bool folder);
+  // SearchTarget on a folder whose listing is known (null: asks the file system).
+  bool SearchTargetIn(const char* dir, const char* cls, TARGET_INFO* target, const Listing* listing);
   bool FindTargetUnguarded(const char* dir, const char* cls, const char* langDir, const char* osDefine,
                            TARGET_INFO* target, int osCode, bool is64Bit, std::vector<std::string>* names);
-  DWORD FindFileUnguarded(const char* dir, const char* cls, char* out, size_t size, int* kind);
+  // read (may be null): with a class, the INF read for its class (the chosen one's, on success).
+  DWORD FindFileUnguarded(const char* dir, const char* cls, char* out, size_t size, int* kind, CInfInfo* read,
+                          const Listing* listing = nullptr);
+  // Type of an INF that was read: 3, 4 (its first driver name into name[size]), 5 or 0.
+  static int TypeOf(const CInfInfo& inf, char* name, size_t size);
 
   CEnvironment& m_env;
 };

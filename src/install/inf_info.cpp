@@ -75,11 +75,47 @@ bool CInfInfo::Init(const char* infPath, int driverIndex, const char* driverName
 
 bool CInfInfo::InitUnguarded(const char* infPath, int driverIndex, const char* driverName) {
   Reset();
-  if (!GetClass(infPath, m_class, sizeof m_class)) return false;
+  // One parse of the file serves the class and the names: the class filter of a second open could only
+  // repeat the comparison with the class just read.
+  ScopedInf inf(Open(infPath));
+  if (!inf.valid() || !ReadClass(inf.get(), m_class, sizeof m_class)) return false;
   if (lstrcmpiA(m_class, "Printer") != 0 && lstrcmpiA(m_class, "Image") != 0) return true;
-  ScopedInf inf(dyn::SetupOpenInfFileA(infPath, m_class, INF_STYLE_WIN4, nullptr));
-  if (!inf.valid()) return false;
   return GetInfo(inf.get(), driverIndex, driverName);
+}
+
+HINF CInfInfo::Open(const char* infPath) {
+  UINT errorLine = 0;
+  HINF inf = dyn::SetupOpenInfFileA(infPath, nullptr, INF_STYLE_WIN4, &errorLine);
+  if (!inf || inf == INVALID_HANDLE_VALUE) {
+    m_log.WriteError(GetLastError(), "SetupOpenInfFile(%s)", infPath ? infPath : "");
+    return INVALID_HANDLE_VALUE;
+  }
+  return inf;
+}
+
+bool CInfInfo::ReadClass(HINF inf, char* out, size_t size) {
+  bool faulted = false;
+  bool ok = base::GuardedCall(
+      [&] {
+        LONG count = dyn::SetupGetLineCountA(inf, "Version");
+        for (LONG i = 0; i < count; ++i) {
+          INFCONTEXT line;
+          std::string key;
+          if (!Line(inf, "Version", static_cast<DWORD>(i), &line) || !Field(&line, 0, &key)) continue;
+          if (!Equal(key, "Class")) continue;
+          std::string text = LineText(&line);
+          if (text.size() >= size) return false;
+          bounded::Copy(out, size, text.c_str());
+          return true;
+        }
+        return false;
+      },
+      false, &faulted);
+  if (faulted) {
+    out[0] = 0;
+    m_log.Write("GPF in  CInfInfo::GetClass()");
+  }
+  return ok;
 }
 
 bool CInfInfo::GetClass(const char* infPath, char* out, size_t size) {
@@ -88,24 +124,8 @@ bool CInfInfo::GetClass(const char* infPath, char* out, size_t size) {
   bool faulted = false;
   bool ok = base::GuardedCall(
       [&] {
-        UINT errorLine = 0;
-        ScopedInf inf(dyn::SetupOpenInfFileA(infPath, nullptr, INF_STYLE_WIN4, &errorLine));
-        if (!inf.valid()) {
-          m_log.WriteError(GetLastError(), "SetupOpenInfFile(%s)", infPath ? infPath : "");
-          return false;
-        }
-        LONG count = dyn::SetupGetLineCountA(inf.get(), "Version");
-        for (LONG i = 0; i < count; ++i) {
-          INFCONTEXT line;
-          std::string key;
-          if (!Line(inf.get(), "Version", static_cast<DWORD>(i), &line) || !Field(&line, 0, &key)) continue;
-          if (!Equal(key, "Class")) continue;
-          std::string text = LineText(&line);
-          if (text.size() >= size) return false;
-          bounded::Copy(out, size, text.c_str());
-          return true;
-        }
-        return false;
+        ScopedInf inf(Open(infPath));
+        return inf.valid() && ReadClass(inf.get(), out, size);
       },
       false, &faulted);
   if (faulted) {

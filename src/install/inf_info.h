@@ -2,7 +2,8 @@
 // the class, the manufacturer and its models section (with the target-decoration fallback), the driver
 // (model) name by index or by name, and whether the model's install section builds on the system's
 // universal printer driver (it includes ntprint.inf and needs sections from it). Every read opens the INF
-// afresh; nothing is cached. Faults inside SetupAPI are caught and logged ("GPF in  CInfInfo::...").
+// afresh (once: class and names come from the same parse); nothing is cached. Faults inside SetupAPI are
+// caught and logged ("GPF in  CInfInfo::...").
 #pragma once
 #include <windows.h>
 #include <setupapi.h>
@@ -44,6 +45,10 @@ class CInfInfo {
 
  private:
   bool InitUnguarded(const char* infPath, int driverIndex, const char* driverName);
+  // Opens the INF without a class filter (a failure logged); INVALID_HANDLE_VALUE on failure.
+  HINF Open(const char* infPath);
+  // Class of an open INF into out[size]; true when read and it fits.
+  bool ReadClass(HINF inf, char* out, size_t size);
   bool GetInfoUnguarded(HINF inf, int driverIndex, const char* driverName);
 
   CLog& m_log;
