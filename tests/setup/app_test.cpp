@@ -263,6 +263,32 @@ TEST_F(App, TaloStartSectionFromAnItemsDriver) {
   }
 }
 
+TEST_F(App, ScriptInstallChoosesTheDefaultPrinter) {
+  std::string inf =
+      "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n[Manufacturer]\r\nCorvane\r\n"
+      "[Corvane]\r\n\"Corvane CVA\" = A\r\n\"Corvane CVB\" = B\r\n";
+  std::string data = std::string(kData) +
+                     "[ITEM_INFO]\r\nA\r\nB\r\n"
+                     "[A]\r\nINF_FILE = $SRC_DIR$\\data\\cv.inf\r\nCOMP_CLASS = Printer\r\nDRIVER_NAME = Corvane CVA\r\n"
+                     "SILENT_INST = ALL\r\n"
+                     "[B]\r\nINF_FILE = $SRC_DIR$\\data\\cv.inf\r\nCOMP_CLASS = Printer\r\nDRIVER_NAME = Corvane CVB\r\n"
+                     "SILENT_INST = ALL\r\n"
+                     "[ITEM_TYPE_INFO]\r\nTYPE.P\r\n[TYPE.P]\r\nCLASS = Printer\r\nINSTALLER = $SRC_DIR$\\data\\tool.exe\r\n";
+  for (const char* name : {"corvane cvb", "Corvane CVZ"}) {
+    SCOPED_TRACE(name);
+    ScratchCd cd("app_script_default", "setup.exe", "none.txt", data);
+    cd.File("data\\tool.exe", "MZ");
+    cd.File("data\\cv.inf", inf);
+    cd.File("Config.ini", std::string("[INSTALL]\r\nSILENT = 1\r\nDEFAULT = ") + name + "\r\n");
+    cd.RunLine("");
+    EXPECT_TRUE(cd.Logged("Corvane CVA driver was set as default printer")) << "the set's own choice first" << cd.Log();
+    bool known = std::string(name) == "corvane cvb";
+    EXPECT_EQ(cd.Logged("Corvane CVB driver was set as default printer"), known) << cd.Log();
+    EXPECT_EQ(cd.Logged(std::string("Script install: no printer item [") + name + "]"), !known);
+    EXPECT_EQ(GetRegValue((std::string(kInstalling) + "\\Items\\B").c_str(), "InstallNow"), "1");
+  }
+}
+
 TEST_F(App, NoValidItemEndsTheStart) {
   ScratchCd cd("app_novalid", "setup.exe", "none.txt",
                std::string(kData) + "[OPTION]\r\nDEVICE_INSTALL = 0\r\n[ITEM_INFO]\r\nGONE\r\n"
