@@ -162,6 +162,7 @@ TEST(Collector, FindFileTakesSetupExeThenTheInfOfTheClass) {
   cd.File("two\\printer.inf", Inf("Printer", "Corvane", "[Corvane]\r\n\"P\" = P\r\n"));
   cd.File("two\\readme.info", "not an INF");
   cd.File("notinf\\x.inf", "garbage\x01\x02");
+  cd.File("dotonly\\.inf", "no INF at all");
   cd.Folder("empty");
   ASSERT_TRUE(cd.Start(""));
   CCollector collector(cd.Env());
@@ -190,6 +191,11 @@ TEST(Collector, FindFileTakesSetupExeThenTheInfOfTheClass) {
   EXPECT_EQ(collector.FindFile(cd.Path("notinf").c_str(), "", out, sizeof out, &kind), 0u) << "no class: any INF";
   ASSERT_TRUE(collector.SearchTarget(cd.Path("notinf").c_str(), "", &t));
   EXPECT_EQ(t.type, CCollector::kTypeNoClass);
+  // A file named ".inf" alone: no class, a log line, nothing found for a class.
+  EXPECT_EQ(collector.FindFile(cd.Path("dotonly").c_str(), "Printer", out, sizeof out, &kind), 2u);
+  EXPECT_TRUE(cd.Logged("SetupOpenInfFile(" + cd.Path("dotonly\\.inf") + ")")) << cd.LogText();
+  t = TARGET_INFO{};
+  EXPECT_FALSE(collector.FindTarget(cd.Path("dotonly").c_str(), "Printer", "English", "", &t));
 
   // Buffers: 87 for bad arguments, 122 when the path does not fit (exact fit works).
   EXPECT_EQ(collector.FindFile(nullptr, "", out, sizeof out, &kind), 87u);
