@@ -15,6 +15,9 @@ for m in Cvrun Cvutil Cvrmtint Cvdiag CvNetMan CVpre Setip; do cp "$bld/bin/$m.d
 mkdir -p "$cd/data/Setup/Bin" && cp "$bld/bin/cvwsp.dll" "$cd/data/Setup/Bin/"
 # The sample's own resource module (bitmaps of the pages).
 cp "$bld/bin/resource/CVres.dll" "$cd/"
+# The programs the items run: the driver installer of the item types and the utility's own setup.exe.
+cp "$bld/bin/CvInst.exe" "$cd/data/CvInst.exe"
+cp "$bld/bin/CvInst.exe" "$cd/Apps/Utility/setup.exe"
 marker=$(mktemp)
 trap 'rm -f "$marker"' EXIT
 
@@ -39,12 +42,16 @@ if [ "$gui" = 1 ]; then
   trap 'rm -f "$marker"; "$here/tools/xvfb" stop "$bld/demo-display"' EXIT
 fi
 
+# Each demo starts from a machine without records of the product (a silent run leaves its installing key).
+"$here/tools/winerun" reg delete 'HKLM\Software\Wow6432Node\Corvane' /f >/dev/null 2>&1 || true
 echo "== silent install of the sample: Setup.exe /S (from $cd)"
 rc=0
 "$here/tools/winerun" "$cd/Setup.exe" /S || rc=$?
 echo "== Setup.exe ended with exit code $rc"
 show_log
-echo "== registry records of the product (32-bit view)"
+echo "== the items as the run loaded them"
+show_log | grep -E "Component Loading|Item Information|is not available|Target      :|item is checked" || true
+echo "== registry records of the product (32-bit view): item, copy and shortcut records under Installing"
 "$here/tools/winerun" reg query 'HKLM\Software\Wow6432Node\Corvane' /s 2>/dev/null | tr -d '\r' || echo "(none)"
 
 if [ "$gui" = 1 ]; then

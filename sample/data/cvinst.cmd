@@ -1,3 +1,50 @@
 // Command sections of the sample product.
 [INSTALL_START_INFO]
 CT_OPEN_DLG = NORMAL.WELCOME
+
+// The Install button of the information page: an install of the items chosen by their state.
+[INSTALL_SELECTED]
+CT_SET_SETUP_TYPE = INSTALL
+CT_WRITE_ITEM_INFO
+
+// ---- files copied with the items ----
+
+[COPY_FILE_INFO]
+COPY.MANUAL
+COPY.README
+
+[COPY.MANUAL]
+DESCRIPTION = @COPY_MANUAL@
+SOURCE = $SRC_DIR$\data\Manual\$LANG_ABBR$
+DESTINATION = $DEST_DIR$\Manual
+COPY_SUBDIR = 1
+
+[COPY.README]
+DESCRIPTION = @COPY_README@
+SOURCE = $SRC_DIR$\data\Readme\$LANG_ABBR$
+DESTINATION = $DEST_DIR$\Readme
+COPY_SUBDIR = 0
+
+// On 64-bit Windows 7 and later the read-me goes beside the 64-bit driver files.
+[COPY.README.WIN764]
+DESCRIPTION = @COPY_README@
+SOURCE = $SRC_DIR$\data\Readme\$LANG_ABBR$
+DESTINATION = $DEST_DIR$\x64\Readme
+COPY_SUBDIR = 0
+DELETE = 1
+
+// ---- shortcuts ----
+
+[SHORTCUT.MANUAL]
+NAME = @SHORTCUT_MANUAL@
+TARGET = "$DEST_DIR$\Manual\manual.txt"
+FOLDER_NAME = %MFG_NAME% CV-2400
+DESCRIPTION = @SHORTCUT_MANUAL_DESC@
+
+[SHORTCUT.MONITOR]
+NAME = @SHORTCUT_MONITOR@
+TARGET = $DEST_DIR$\Utility\cvmon.exe
+ARGUMENT = /tray
+FOLDER_NAME = %MFG_NAME% CV-2400
+GROUP = DESKTOP
+DESCRIPTION = @SHORTCUT_MONITOR_DESC@

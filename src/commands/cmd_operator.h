@@ -19,6 +19,7 @@
 #include "commands/command_record.h"
 
 class CEnvironment;
+class CItem;
 class CLog;
 class CProfileReader;
 
@@ -75,6 +76,9 @@ class CCmdOperator {
 
   void SetHost(ICommandHost* host) { m_host = host ? host : &m_defaultHost; }
   ICommandHost& Host() { return *m_host; }
+  // The item set of the run (the item commands; whether anything is installed at the end); null: none.
+  // Not owned.
+  void SetItems(CItem* items) { m_items = items; }
 
   // Called once when the wizard is created: reads the cancel type from the configure file.
   void Prepare();
@@ -137,15 +141,17 @@ class CCmdOperator {
   bool OpenManual(const COMMAND_RECORD& c);
   bool SetAltitude(const COMMAND_RECORD& c);
 
+  // The item commands (cmd_items.cpp): the item set records its state; one item or not.
+  bool WriteItemInfo(const COMMAND_RECORD& c);
+  bool CheckItem(const COMMAND_RECORD& c);
+
   // Commands whose engines come with later parts of the installer (cmd_pending.cpp): each logs that its
   // engine is not there yet and fails.
   bool CopyFileSection(const COMMAND_RECORD& c);
   bool DeleteFileSection(const COMMAND_RECORD& c);
-  bool WriteItemInfo(const COMMAND_RECORD& c);
   bool InstallUpdate(const COMMAND_RECORD& c);
   bool DeleteAll(const COMMAND_RECORD& c);
   bool FindLocalPrinter(const COMMAND_RECORD& c);
-  bool CheckItem(const COMMAND_RECORD& c);
   bool OpenTestPage(const COMMAND_RECORD& c);
   bool OpenWireless(const COMMAND_RECORD& c);
   // Steps of other commands that need those engines (cmd_pending.cpp).
@@ -175,6 +181,7 @@ class CCmdOperator {
   CEnvironment& m_env;
   ICommandHost m_defaultHost;
   ICommandHost* m_host;
+  CItem* m_items = nullptr;
   CancelType m_cancelType = kCancelResumeExit;
   int m_sectionDepth = 0;
   int m_sectionBudget = 0;  // commands left in the outermost section run (-1: exhausted and logged)

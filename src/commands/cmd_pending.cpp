@@ -1,5 +1,5 @@
 // The commands and command steps of CCmdOperator whose engines come with later parts of the installer: the
-// item set, the target search, the copy engine, the uninstall record, printer management and the wireless
+// target search, the copy engine, the uninstall record, printer management and the wireless
 // set-up. Each command logs that its engine is not there yet and fails, so a configuration that uses it
 // sees the failure in the log instead of a silent success.
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include "commands/cmd_operator.h"
 #include "core/bounded.h"
 #include "env/environment.h"
+#include "install/item.h"
 #include "log/log.h"
 #include "registry/registry.h"
 
@@ -25,9 +26,6 @@ bool CCmdOperator::CopyFileSection(const COMMAND_RECORD& c) { return NotThereYet
 bool CCmdOperator::DeleteFileSection(const COMMAND_RECORD& c) {
   return NotThereYet(Log(), "CT_DELETE_FILE", "copy engine");
 }
-// Item set.
-bool CCmdOperator::WriteItemInfo(const COMMAND_RECORD& c) { return NotThereYet(Log(), "CT_WRITE_ITEM_INFO", "item set"); }
-bool CCmdOperator::CheckItem(const COMMAND_RECORD& c) { return NotThereYet(Log(), "CT_CHECK_ITEM", "item set"); }
 // Install run and uninstall record.
 bool CCmdOperator::InstallUpdate(const COMMAND_RECORD& c) {
   return NotThereYet(Log(), "CT_INSTALL_UPDATE", "install update");
@@ -45,10 +43,16 @@ bool CCmdOperator::OpenWireless(const COMMAND_RECORD& c) {
   return NotThereYet(Log(), "CT_OPEN_WIRELESS", "wireless set-up");
 }
 
-// Until the item set can say whether anything is installed, the installed key is kept: removing it on a
-// guess could lose the record of a real install.
+// Nothing installed: the installed history is exported and the installed key deleted by the uninstall
+// record; until it is there, the installed key is kept (removing it on a guess could lose a real install).
 void CCmdOperator::CleanUpWhenNothingInstalled(bool cancelForm) {
-  Log().Write("Terminate : the item set is not there yet; installed key kept");
+  if (!m_items) {
+    Log().Write("Terminate : the item set is not there yet; installed key kept");
+    return;
+  }
+  if (m_items->IsthereInstalledItem()) return;
+  if (cancelForm && m_env.Options().network) m_host->NetworkCleanup();
+  Log().Write("Terminate : nothing installed; the uninstall record is not there yet; installed key kept");
 }
 
 // Until printer management keeps the printer table, the installed printer is the one recorded as

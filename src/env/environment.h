@@ -89,6 +89,10 @@ class CEnvironment : public IProfileEnvironment, public IModuleHost {
   void SetPrinterInstalled(bool installed);
   void SetInstalled(bool installed) { m_installed = installed; }
   void SetItemsFound(bool found) { m_itemsFound = found; }
+  // The TALO option turned on by an item's driver (when the data file does not give it).
+  void SetTaloOption(bool on) { m_options.talo = on ? 1 : 0; }
+  // Set when a network printer's port has been created in this run (by the network pages).
+  void SetNetworkPort(bool created) { m_networkPort = created; }
   void SetRemoteInstall(bool on) { m_remoteInstall = on; }
   // Reads the options again (after a language change).
   void ReadOptions();
@@ -166,6 +170,7 @@ class CEnvironment : public IProfileEnvironment, public IModuleHost {
   const char* PrinterIp() const { return m_ip; }
   bool PrinterInstalled() const { return m_printerInstalled; }
   bool ItemsFound() const { return m_itemsFound; }
+  bool NetworkPort() const { return m_networkPort; }
   bool Installed() const { return m_installed; }
 
  private:
@@ -250,5 +255,6 @@ class CEnvironment : public IProfileEnvironment, public IModuleHost {
   char m_ip[kPath] = {};
   bool m_printerInstalled = false;
   bool m_itemsFound = false;
+  bool m_networkPort = false;
   bool m_installed = false;
 };

@@ -59,10 +59,17 @@ DWORD WINAPI CPnPWatcher::Main(void* self) {
 
 CSetupApp::CSetupApp()
     : m_env(StartLog(m_log)),
+      m_items(m_env),
       m_wizard(std::make_unique<CWizard>(m_env)),
       m_compressPnp("Compress PnP", &CModuleTable::RemoveHardwareWizardDialog),
       m_activePnp("Active PnP", &CModuleTable::MySetForegroundNHWdDialog) {
   BindOptionalFunctions();
+  // The item set: its commands run on the wizard's engine; the engine, the result lists and the end
+  // command of an uninstall ask it.
+  m_items.SetCommands(this);
+  m_wizard->Commands().SetItems(&m_items);
+  m_wizard->Context().SetResultListSource([this] { return m_items.SelectedDisplayNames(); });
+  m_wizard->SetInstalledItemsRemain([this] { return m_items.IsthereInstalledItem(); });
 }
 
 CSetupApp::~CSetupApp() {
@@ -259,7 +266,8 @@ int CSetupApp::SelectStartSection(int mode) {
   }
   bounded::Copy(m_startSection, found);
   CRegistry::SetValue(m_env.InstallingKey(), "Setup_Type", static_cast<DWORD>(result), HKEY_LOCAL_MACHINE);
-  if (result == kModeInstall && m_env.Options().taloPresent) {
+  // TALO given in the data file (on or off), or turned on by an item's driver.
+  if (result == kModeInstall && (m_env.Options().taloPresent || m_env.Options().talo)) {
     char talo[MAX_PATH];
     bounded::Format(talo, sizeof talo, "%s.%s", m_startSection, "TALO");
     if (config.HasSection(talo)) bounded::Copy(m_startSection, talo);
@@ -341,7 +349,9 @@ bool CSetupApp::SilentInstall(bool script) {
     return Fail(kExitNoItem);
   }
   Commands().Execute("CT_WRITE_ITEM_INFO");
+  if (m_hasItems) m_items.CheckSourceMedia();
   if (script) {
+    ApplyScriptDefaultPrinter();
     char port[MAX_PATH] = {};
     GetPrivateProfileStringA("INSTALL", "PORT", "LPT1:", port, sizeof port, m_env.SettingsFile());
     m_env.SetPrinterPort(port);
@@ -365,24 +375,38 @@ bool CSetupApp::SilentUninstall() {
 
 void CSetupApp::RunEndCommand() { m_wizard->RunEndCommand(); }
 
-// Item engine steps -------------------------------------------------------------------------------------
+// Item steps ------------------------------------------------------------------------------------------------
+
+bool CSetupApp::LoadItems() {
+  // A product without items (only the main program) has nothing to load.
+  m_hasItems = m_env.DataReader().HasSection("ITEM_INFO");
+  if (!m_hasItems) {
+    m_log.Write("No ITEM_INFO in the data file: the product has no items");
+    return true;
+  }
+  return m_items.Init("ITEM_INFO", nullptr);
+}
+
+bool CSetupApp::ItemsInstalled() { return m_items.IsthereInstalledItem(); }
+
+bool CSetupApp::RunItemCommand(const char* type, const char* parameter) {
+  return Commands().Execute(type, parameter);
+}
+
+void CSetupApp::ApplyScriptDefaultPrinter() {
+  char name[MAX_PATH] = {};
+  GetPrivateProfileStringA("INSTALL", "DEFAULT ", "", name, sizeof name, m_env.SettingsFile());
+  if (name[0] && !m_items.SetDefaultPrinterByName(name)) m_log.Write("Script install: no printer item [%s]", name);
+}
 
 bool CSetupApp::ItemsMeetMinimumRequirement() {
   m_log.Write("Item engine is not available yet: minimum requirement not checked");
   return true;
 }
 
-bool CSetupApp::LoadItems() {
-  // A product without items (only the main program) has nothing to load.
-  if (!m_env.DataReader().HasSection("ITEM_INFO")) return true;
-  m_log.Write("Item engine is not available yet: items of ITEM_INFO not loaded");
-  return false;
-}
-
-bool CSetupApp::ItemsInstalled() { return false; }
-
 bool CSetupApp::InstallSelectedItems(const char* verb) {
-  m_log.Write("Item engine is not available yet: no item %s", verb);
+  int selected = static_cast<int>(m_items.SelectedDisplayNames().size());
+  m_log.Write("Install run is not available yet: %d selected item(s), no %s", selected, verb);
   return false;
 }
 
@@ -429,6 +453,12 @@ bool CSetupApp::InitWizard() {
     m_log.Write("Invalid Parameter");
     return false;
   }
+  if (!m_env.Options().mainOnly && m_mode == kModeInstall && m_hasItems && !m_items.AnyInstallValid()) {
+    char text[CProfileReader::kValueSize];
+    if (RequirementMessage("MSG_NOT_SUPPORTED_OS", text, sizeof text)) MessageBoxProgram(text, MB_OK | MB_ICONSTOP);
+    m_log.Write("There is no valid item!!!");
+    return false;
+  }
   if (!m_wizard->InitDialogs(m_startSection, nullptr)) {
     char text[512];
     MessageBoxProgram(SystemErrorText(ERROR_INVALID_PARAMETER, text, sizeof text), MB_OK | MB_ICONSTOP);
@@ -436,6 +466,7 @@ bool CSetupApp::InitWizard() {
     return false;
   }
   if (m_mode == kModeInstall) RunPreInstallerWorker();
+  if (m_mode == kModeDeleteAll) m_items.SetDeleteAll();
   if (m_background) SetWindowPos(m_background->hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   return true;
 }
@@ -471,6 +502,11 @@ bool CSetupApp::OnIdle(LONG count) {
   if (m_initialised && !m_firstIdleDone) {
     m_firstIdleDone = true;
     m_log.Write("Start installation");
+    char text[CProfileReader::kValueSize];
+    if (m_mode == kModeInstall && RequirementMessage("MSG_INSTALLED_DRIVER", text, sizeof text) &&
+        m_items.AnyPrinterDriverInstalled()) {
+      MessageBoxProgram(text, MB_OK | MB_ICONWARNING);
+    }
     m_log.Write("PostMessage.... ");
     PostMessageA(m_wizard->hwnd(), WM_START, 1, 0);
   }

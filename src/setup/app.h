@@ -1,6 +1,7 @@
 // The application object of setup: start-up (environment, single instance, administrator check, command
 // line, silent and script runs, the wizard), the first idle moment, the Plug and Play watcher threads and
-// the shutdown. It owns the log and the environment.
+// the shutdown. It owns the log, the environment and the item set, and hands the item set to the command
+// engine, the result lists and the wizard.
 #pragma once
 #include <windows.h>
 
@@ -8,6 +9,7 @@
 
 #include "commands/cmd_operator.h"
 #include "env/environment.h"
+#include "install/item.h"
 #include "log/log.h"
 #include "ui/message_loop.h"
 #include "wizard/wizard.h"
@@ -63,7 +65,7 @@ class CPnPWatcher {
   base::ScopedHandle m_thread;
 };
 
-class CSetupApp : public ui::IdleHandler {
+class CSetupApp : public ui::IdleHandler, private IItemCommands {
  public:
   CSetupApp();
   ~CSetupApp();
@@ -93,6 +95,10 @@ class CSetupApp : public ui::IdleHandler {
   CLog& Log() { return m_log; }
   CWizard* Wizard() { return m_wizard.get(); }
   CEnvironment& Environment() { return m_env; }
+  CItem& Items() { return m_items; }
+  // Loads the item set from ITEM_INFO; a product without that section has no items (true). False when the
+  // list cannot be read.
+  bool LoadItems();
   // The command engine (embedded in the wizard object, which serves as its host).
   CCmdOperator& Commands() { return m_wizard->Commands(); }
   int Mode() const { return m_mode; }
@@ -131,15 +137,22 @@ class CSetupApp : public ui::IdleHandler {
   void MessageBoxProgram(const char* text, UINT type);
   bool PreviousInstallExists();
 
-  // Item engine steps (item definitions, item set, install run): until that engine exists each logs
-  // that it is not there and fails.
-  bool ItemsMeetMinimumRequirement();
-  bool LoadItems();
+  // The item set reports installed items (start section choice).
   bool ItemsInstalled();
+  // The script install's default printer: key "DEFAULT " of section INSTALL of the settings file.
+  void ApplyScriptDefaultPrinter();
+  // IItemCommands: the item set's commands go through the wizard's command engine.
+  bool RunItemCommand(const char* type, const char* parameter) override;
+  // Steps of engines still to come: each logs that its engine is not there yet.
+  // The items' minimum requirement (the component pages).
+  bool ItemsMeetMinimumRequirement();
+  // MyInstall for each selected item (the install run).
   bool InstallSelectedItems(const char* verb);
 
   CLog m_log;
   CEnvironment m_env;
+  CItem m_items;
+  bool m_hasItems = false;  // the data file lists items (ITEM_INFO)
   std::unique_ptr<CWizard> m_wizard;
   std::unique_ptr<CBackgroundDlg> m_background;
   base::ScopedHandle m_mutex;

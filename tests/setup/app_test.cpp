@@ -157,7 +157,8 @@ TEST_F(App, ScriptRunFromTheSettingsFileEndsByItself) {
 }
 
 TEST_F(App, SilentSwitchRunsWithoutWindowsAndEnds) {
-  // Items that the item engine would load: until it exists the run reports them and ends.
+  // An item list whose entry names no section: the item is left out with a line, the run goes on with
+  // no items to record or install.
   ScratchCd cd("app_silent", "setup.exe", "none.txt", std::string(kData) + "[ITEM_INFO]\r\nITEM_0 = DRIVER\r\n");
   cd.RunLine(" /S");
   EXPECT_EQ(cd.ExitCode(), 5) << "the items could not be loaded";
@@ -165,7 +166,142 @@ TEST_F(App, SilentSwitchRunsWithoutWindowsAndEnds) {
   EXPECT_TRUE(cd.Logged("Call Command : Type = CT_SET_INST_TYPE, Param1=SILENT_INST,"));
   EXPECT_TRUE(cd.Logged("End of installation"));
   EXPECT_TRUE(cd.Logged("Call Pre-Installer : Command ==> /P "));
-  EXPECT_TRUE(cd.Logged("Initialize installed item information fail"));
+  EXPECT_TRUE(cd.Logged("[ITEM_0 = DRIVER] Item section is not in the data file"));
+  EXPECT_TRUE(cd.Logged("Call Command : Type = CT_WRITE_ITEM_INFO"));
+  EXPECT_TRUE(cd.Logged("Install run is not available yet: 0 selected item(s), no Installation"));
+  EXPECT_FALSE(cd.Logged("Initialize installed item information fail"));
+}
+
+// A product with one item whose installed state is its InstallNow under the installed key.
+std::string ItemData(const char* options = "") {
+  return std::string(kData) + options + "[ITEM_INFO]\r\nTOOL\r\n[TOOL]\r\nDISPLAY_NAME = Tool\r\n" +
+         "INST_CMD = $SRC_DIR$\\data\\tool.exe\r\nREINST_CMD = $SRC_DIR$\\data\\tool.exe\r\n"
+         "DEFAULT_INST_TYPE = CHK\r\n";
+}
+
+// What an install leaves for the next start: the language, the destination and the item installed.
+void RecordInstall() {
+  SetRegDword(kInstalled, "LangCode", 9);
+  SetRegString(kInstalled, "Dest_Dir", "C:\\Program Files\\CvAppTest");
+  SetRegDword((std::string(kInstalled) + "\\Items\\TOOL").c_str(), "InstallNow", 2);
+}
+
+TEST_F(App, SecondStartAfterAnInstallChoosesByItsChain) {
+  struct Case {
+    const char* name;
+    const char* options;
+    const char* line;
+    std::initializer_list<const char*> sections;
+    bool installed;
+    const char* section;
+    int final;
+  } cases[] = {
+      {"first start", "", "", {"INSTALL_START_INFO", "REINST_START_INFO"}, false, "INSTALL_START_INFO", 1},
+      {"after an install: maintenance", "", "", {"INSTALL_START_INFO", "REINST_START_INFO", "UNINST_START_INFO"},
+       true, "REINST_START_INFO", 3},
+      {"no reinstall section: uninstall", "", "", {"INSTALL_START_INFO", "UNINST_START_INFO"}, true,
+       "UNINST_START_INFO", 2},
+      {"uninstall switch", "", "/U", {"INSTALL_START_INFO", "REINST_START_INFO", "UNINST_START_INFO"}, true,
+       "UNINST_START_INFO", 2},
+      {"maintenance off", "[OPTION]\r\nMAINTENANCE_ON = 0\r\n", "", {"INSTALL_START_INFO", "REINST_START_INFO"},
+       true, "INSTALL_START_INFO", 1},
+      {"network products stay in install", "[OPTION]\r\nNETWORK = 1\r\n", "",
+       {"INSTALL_START_INFO", "REINST_START_INFO"}, true, "INSTALL_START_INFO", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.installed) RecordInstall();
+    ScratchCd cd("app_second", "apphost.exe", "appdump.txt", ItemData(c.options));
+    cd.File("data\\tool.exe", "MZ");
+    cd.File("data\\cvinst.cvi", Sections(c.sections));
+    auto r = cd.RunLine(std::string(" items ") + c.line);
+    ASSERT_EQ(r["init"], "1") << cd.Log();
+    EXPECT_EQ(r["loaded"], "1");
+    EXPECT_EQ(r["count"], "1");
+    EXPECT_EQ(r["anyInstalled"], c.installed ? "1" : "0");
+    EXPECT_EQ(r["section"], c.section);
+    EXPECT_EQ(r["final"], std::to_string(c.final));
+    // The previous install is looked for in install and reinstall runs only.
+    EXPECT_EQ(r["installed"], c.installed && std::string(c.line) != "/U" ? "1" : "0") << "the environment's flag";
+    EXPECT_TRUE(cd.Logged("======= [TOOL] Item Information =========")) << cd.Log();
+    DeleteRegTree(HKEY_LOCAL_MACHINE, "Software\\CvAppTest");
+  }
+}
+
+TEST_F(App, ItemsFeedTheResultListsAndTheEndOfAnUninstall) {
+  ScratchCd cd("app_results", "apphost.exe", "appdump.txt",
+               ItemData() + "[OTHER]\r\nDISPLAY_NAME = Other\r\nINST_CMD = $SRC_DIR$\\data\\tool.exe\r\n"
+                            "DEFAULT_INST_TYPE = UNCHK\r\n[ITEM_INFO]\r\nOTHER\r\n");
+  cd.File("data\\tool.exe", "MZ");
+  cd.File("data\\cvinst.cvi", Sections({"INSTALL_START_INFO"}));
+  auto r = cd.RunLine(" items");
+  ASSERT_EQ(r["count"], "2") << cd.Log();
+  EXPECT_EQ(r["resultList"], "Tool|") << "the selected items' display names";
+
+  // The end command of an uninstall runs only when no installed item remains.
+  cd.File("data\\cvinst.cmd", "[UNINST_END_CMD]\r\nCT_SET_INST_TYPE = ENDED\r\n");
+  cd.RunLine(" end");
+  EXPECT_TRUE(cd.Logged("Call Command : Type = CT_COMMAND, Param1=UNINST_END_CMD")) << cd.Log();
+  RecordInstall();
+  cd.RunLine(" end");
+  EXPECT_FALSE(cd.Logged("Call Command : Type = CT_COMMAND, Param1=UNINST_END_CMD")) << "the tool remains installed";
+}
+
+TEST_F(App, TaloStartSectionFromAnItemsDriver) {
+  std::string inf =
+      "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n[Manufacturer]\r\nCorvane\r\n"
+      "[Corvane]\r\n\"Corvane CVA PCL XL\" = A\r\n";
+  std::string data = std::string(kData) +
+                     "[ITEM_INFO]\r\nPRN\r\n[PRN]\r\nINF_FILE = $SRC_DIR$\\data\\cva.inf\r\nCOMP_CLASS = Printer\r\n"
+                     "[ITEM_TYPE_INFO]\r\nTYPE.P\r\n[TYPE.P]\r\nCLASS = Printer\r\nINSTALLER = $SRC_DIR$\\data\\tool.exe\r\n";
+  for (const char* option : {"", "[OPTION]\r\nTALO = 0\r\n"}) {
+    ScratchCd cd("app_talo_item", "apphost.exe", "appdump.txt", data + option);
+    cd.File("data\\tool.exe", "MZ");
+    cd.File("data\\cva.inf", inf);
+    cd.File("data\\cvinst.cvi", Sections({"INSTALL_START_INFO", "INSTALL_START_INFO.TALO"}));
+    auto r = cd.RunLine(" items");
+    ASSERT_EQ(r["count"], "1") << cd.Log();
+    EXPECT_EQ(r["section"], "INSTALL_START_INFO.TALO") << option;
+    EXPECT_EQ(cd.Logged("TALO Option is ON"), option[0] == 0) << "turned on by the driver only without the key";
+  }
+}
+
+TEST_F(App, ScriptInstallChoosesTheDefaultPrinter) {
+  std::string inf =
+      "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n[Manufacturer]\r\nCorvane\r\n"
+      "[Corvane]\r\n\"Corvane CVA\" = A\r\n\"Corvane CVB\" = B\r\n";
+  std::string data = std::string(kData) +
+                     "[ITEM_INFO]\r\nA\r\nB\r\n"
+                     "[A]\r\nINF_FILE = $SRC_DIR$\\data\\cv.inf\r\nCOMP_CLASS = Printer\r\nDRIVER_NAME = Corvane CVA\r\n"
+                     "SILENT_INST = ALL\r\n"
+                     "[B]\r\nINF_FILE = $SRC_DIR$\\data\\cv.inf\r\nCOMP_CLASS = Printer\r\nDRIVER_NAME = Corvane CVB\r\n"
+                     "SILENT_INST = ALL\r\n"
+                     "[ITEM_TYPE_INFO]\r\nTYPE.P\r\n[TYPE.P]\r\nCLASS = Printer\r\nINSTALLER = $SRC_DIR$\\data\\tool.exe\r\n";
+  for (const char* name : {"corvane cvb", "Corvane CVZ"}) {
+    SCOPED_TRACE(name);
+    ScratchCd cd("app_script_default", "setup.exe", "none.txt", data);
+    cd.File("data\\tool.exe", "MZ");
+    cd.File("data\\cv.inf", inf);
+    cd.File("Config.ini", std::string("[INSTALL]\r\nSILENT = 1\r\nDEFAULT = ") + name + "\r\n");
+    cd.RunLine("");
+    EXPECT_TRUE(cd.Logged("Corvane CVA driver was set as default printer")) << "the set's own choice first" << cd.Log();
+    bool known = std::string(name) == "corvane cvb";
+    EXPECT_EQ(cd.Logged("Corvane CVB driver was set as default printer"), known) << cd.Log();
+    EXPECT_EQ(cd.Logged(std::string("Script install: no printer item [") + name + "]"), !known);
+    EXPECT_EQ(GetRegValue((std::string(kInstalling) + "\\Items\\B").c_str(), "InstallNow"), "1");
+  }
+}
+
+TEST_F(App, NoValidItemEndsTheStart) {
+  ScratchCd cd("app_novalid", "setup.exe", "none.txt",
+               std::string(kData) + "[OPTION]\r\nDEVICE_INSTALL = 0\r\n[ITEM_INFO]\r\nGONE\r\n"
+                                    "[GONE]\r\nINST_CMD = $SRC_DIR$\\data\\missing.exe\r\n");
+  cd.File("data\\cvinst.cvi", Sections({"INSTALL_START_INFO"}));
+  cd.RunLine("");
+  EXPECT_TRUE(cd.Logged("[GONE] Item is not available!!!!")) << cd.Log();
+  EXPECT_TRUE(cd.Logged("There is no valid item!!!")) << cd.Log();
+  EXPECT_FALSE(cd.Logged("Start installation"));
+  EXPECT_TRUE(cd.Logged("End of installation"));
 }
 
 TEST_F(App, SilentRunsEndWithTheCodeOfTheirFirstFailure) {
