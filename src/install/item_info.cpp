@@ -1,5 +1,7 @@
 #include "install/item_info.h"
 
+#include <cstdarg>
+
 #include <cstring>
 #include <new>
 #include <vector>
@@ -35,9 +37,13 @@ bool Guarded(CLog& log, const std::string& line, F&& body) {
   return ok;
 }
 
-std::string Format(const char* format, const std::string& arg) {
+// The guard's line: one text into a literal format.
+__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
   char line[512];
-  bounded::Format(line, sizeof line, format, arg.c_str());
+  va_list ap;
+  va_start(ap, format);
+  bounded::FormatV(line, sizeof line, format, ap);
+  va_end(ap);
   return line;
 }
 
@@ -493,19 +499,19 @@ void CItemInfo::SetCommandFromTarget(const char* path) {
 }
 
 bool CItemInfo::ModifyPrinterParameters(std::string* params, int driverIndex, const char* printerName) {
-  return Guarded(m_env.Log(), Format("GPF in CItemInfo::ModifyPrinterParameters(%s)", *params), [&] {
+  return Guarded(m_env.Log(), Format("GPF in CItemInfo::ModifyPrinterParameters(%s)", params->c_str()), [&] {
     item_rules::ModifyPrinterParameters(params, driverIndex, printerName ? printerName : "");
     return true;
   });
 }
 
 bool CItemInfo::ModifyScanUninstParam(std::string* params, const char* modelName) {
-  return Guarded(m_env.Log(), Format("GPF in CItemInfo::ModifyScanUninstParam(%s)", *params),
+  return Guarded(m_env.Log(), Format("GPF in CItemInfo::ModifyScanUninstParam(%s)", params->c_str()),
                  [&] { return item_rules::ModifyScanUninstParam(params, modelName ? modelName : ""); });
 }
 
 bool CItemInfo::ModifyPrinterPortCommand(std::string* params) {
-  return Guarded(m_env.Log(), Format("GPF in CItemInfo::ModifyPrinterPortCommand(%s)", *params), [&] {
+  return Guarded(m_env.Log(), Format("GPF in CItemInfo::ModifyPrinterPortCommand(%s)", params->c_str()), [&] {
     std::string port;
     if (!m_printers || !m_printers->GetPortByItem(m_index, &port)) return false;
     std::string next = item_rules::PortParameters(*params, port);
@@ -585,7 +591,7 @@ std::string CItemInfo::Expand(const std::string& text) {
 
 const std::string& CItemInfo::GetRealData(const std::string& text, bool replaceInf) {
   std::string source = text;  // text may be the expansion buffer itself
-  bool ok = Guarded(m_env.Log(), Format("GPF in CItemInfo::GetRealData(%s)", source), [&] {
+  bool ok = Guarded(m_env.Log(), Format("GPF in CItemInfo::GetRealData(%s)", source.c_str()), [&] {
     std::string t = source;
     if (replaceInf) {
       std::string inf = Expand(m_infFile), dest = Expand(m_targetInf);

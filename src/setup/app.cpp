@@ -60,6 +60,7 @@ DWORD WINAPI CPnPWatcher::Main(void* self) {
 CSetupApp::CSetupApp()
     : m_env(StartLog(m_log)),
       m_items(m_env),
+      m_printers(m_env),
       m_wizard(std::make_unique<CWizard>(m_env)),
       m_compressPnp("Compress PnP", &CModuleTable::RemoveHardwareWizardDialog),
       m_activePnp("Active PnP", &CModuleTable::MySetForegroundNHWdDialog) {
@@ -67,6 +68,7 @@ CSetupApp::CSetupApp()
   // The item set: its commands run on the wizard's engine; the engine, the result lists and the end
   // command of an uninstall ask it.
   m_items.SetCommands(this);
+  m_items.SetPrinterTable(&m_printers);
   m_wizard->Commands().SetItems(&m_items);
   m_wizard->Context().SetResultListSource([this] { return m_items.SelectedDisplayNames(); });
   m_wizard->SetInstalledItemsRemain([this] { return m_items.IsthereInstalledItem(); });
@@ -346,6 +348,11 @@ bool CSetupApp::SilentInstall(bool script) {
     Commands().Execute("CT_SET_SETUP_TYPE", "REINST");
   if (!LoadItems()) {
     m_log.Write("Initialize installed item information fail");
+    return Fail(kExitNoItem);
+  }
+  // A product with items of which none is valid here installs nothing: that is no success.
+  if (m_hasItems && !m_env.Options().mainOnly && m_mode != kModeReinstall && !m_items.AnyInstallValid()) {
+    m_log.Write("There is no valid item!!!");
     return Fail(kExitNoItem);
   }
   Commands().Execute("CT_WRITE_ITEM_INFO");

@@ -11,6 +11,7 @@
 #include "env/environment.h"
 #include "install/item.h"
 #include "log/log.h"
+#include "printer/my_printer.h"
 #include "ui/message_loop.h"
 #include "wizard/wizard.h"
 
@@ -95,6 +96,7 @@ class CSetupApp : public ui::IdleHandler, private IItemCommands {
   CLog& Log() { return m_log; }
   CWizard* Wizard() { return m_wizard.get(); }
   CEnvironment& Environment() { return m_env; }
+  CMyPrinter& Printers() { return m_printers; }
   CItem& Items() { return m_items; }
   // Loads the item set from ITEM_INFO; a product without that section has no items (true). False when the
   // list cannot be read.
@@ -152,6 +154,7 @@ class CSetupApp : public ui::IdleHandler, private IItemCommands {
   CLog m_log;
   CEnvironment m_env;
   CItem m_items;
+  CMyPrinter m_printers;  // the printer records the items create
   bool m_hasItems = false;  // the data file lists items (ITEM_INFO)
   std::unique_ptr<CWizard> m_wizard;
   std::unique_ptr<CBackgroundDlg> m_background;

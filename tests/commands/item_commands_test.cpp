@@ -12,6 +12,7 @@
 #include "install/item.h"
 #include "item_cd.h"
 #include "scratch_cd.h"
+#include "test_registry.h"
 
 using item_test::ItemCd;
 using item_test::kInstalled;
@@ -134,7 +135,7 @@ TEST(ItemCommands, TerminateAsksTheItemSet) {
   RecordingHost host;
   CCmdOperator engine(cd.Env(), &host);
   engine.SetItems(&items);
-  testing_support::SetRegString(kInstalling, "Dest_Dir", "C:\\x");
+  testing_support::SetRegString(HKEY_LOCAL_MACHINE, kInstalling, "Dest_Dir", "C:\\x");
   EXPECT_TRUE(engine.Execute("CT_APP_TERMINATE"));
   EXPECT_TRUE(cd.Logged("Terminate : nothing installed; the uninstall record is not there yet; installed key kept"));
   EXPECT_EQ(Reg(kInstalling, "Dest_Dir"), "<no key>") << "the installing key goes";
@@ -142,8 +143,8 @@ TEST(ItemCommands, TerminateAsksTheItemSet) {
 
   ItemCd installed("cmd_end_installed");
   ASSERT_TRUE(installed.Start("[ITEM_INFO]\r\nA\r\n" + Tool("A")));
-  testing_support::SetRegString(kInstalled, "Dest_Dir", "C:\\x");
-  testing_support::SetRegDword((std::string(kInstalled) + "\\Items\\A").c_str(), "InstallNow", 2);
+  testing_support::SetRegString(HKEY_LOCAL_MACHINE, kInstalled, "Dest_Dir", "C:\\x");
+  testing_support::SetRegDword(HKEY_LOCAL_MACHINE, (std::string(kInstalled) + "\\Items\\A").c_str(), "InstallNow", 2);
   CItem set(installed.Env());
   ASSERT_TRUE(set.Init(""));
   ASSERT_TRUE(set.IsthereInstalledItem());

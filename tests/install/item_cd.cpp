@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "scratch_cd.h"
+#include "test_registry.h"
 #include "system/sysutil.h"
 
 namespace item_test {

@@ -14,6 +14,7 @@
 #include "install/printer_table.h"
 #include "item_cd.h"
 #include "scratch_cd.h"
+#include "test_registry.h"
 #include "test_support.h"
 
 using item_test::Inf;
@@ -212,7 +213,7 @@ TEST(ItemInfo, RecordsReadBack) {
   EXPECT_EQ(Reg(copy + "_3", "Src"), "<no key>");
 
   // The installed record goes with its subkeys.
-  testing_support::SetRegDword((std::string(kInstalled) + "\\Items\\PRINTER\\Sub").c_str(), "X", 1);
+  testing_support::SetRegDword(HKEY_LOCAL_MACHINE, (std::string(kInstalled) + "\\Items\\PRINTER\\Sub").c_str(), "X", 1);
   EXPECT_TRUE(item.DeleteInstallKey());
   EXPECT_EQ(Reg(std::string(kInstalled) + "\\Items\\PRINTER", "X"), "<no key>");
 }
@@ -404,9 +405,9 @@ TEST(ItemInfo, InstalledStateFromTheSpoolerAndTheRegistry) {
   CItemInfo tool(cd.Env());
   ASSERT_TRUE(tool.LoadItem("TOOL"));
   std::string toolKey = std::string(kInstalled) + "\\Items\\TOOL";
-  testing_support::SetRegDword(toolKey.c_str(), "InstallNow", 1);
+  testing_support::SetRegDword(HKEY_LOCAL_MACHINE, toolKey.c_str(), "InstallNow", 1);
   EXPECT_FALSE(tool.CheckInstallation(false));
-  testing_support::SetRegDword(toolKey.c_str(), "InstallNow", 2);
+  testing_support::SetRegDword(HKEY_LOCAL_MACHINE, toolKey.c_str(), "InstallNow", 2);
   EXPECT_TRUE(tool.CheckInstallation(false));
   EXPECT_TRUE(tool.Installed());
   ASSERT_TRUE(tool.CheckItemCmd());
@@ -417,11 +418,11 @@ TEST(ItemInfo, InstalledStateFromTheSpoolerAndTheRegistry) {
   CItemInfo keyed(cd.Env());
   ASSERT_TRUE(keyed.LoadItem("KEYED"));
   EXPECT_FALSE(keyed.Installed());
-  testing_support::SetRegString(kUninstallInfo, "CvKeyed", "");
+  testing_support::SetRegString(HKEY_LOCAL_MACHINE, kUninstallInfo, "CvKeyed", "");
   EXPECT_TRUE(keyed.CheckInstallation(false)) << "the value exists";
   ASSERT_TRUE(keyed.CheckItemCmd());
   EXPECT_FALSE(keyed.UninstallValid()) << "an empty uninstall value and no uninstall command";
-  testing_support::SetRegString(kUninstallInfo, "CvKeyed", "C:\\uninst.exe");
+  testing_support::SetRegString(HKEY_LOCAL_MACHINE, kUninstallInfo, "CvKeyed", "C:\\uninst.exe");
   ASSERT_TRUE(keyed.CheckItemCmd());
   EXPECT_TRUE(keyed.UninstallValid());
 

@@ -15,6 +15,7 @@
 #include "install/printer_table.h"
 #include "item_cd.h"
 #include "scratch_cd.h"
+#include "test_registry.h"
 #include "test_support.h"
 
 using item_test::Inf;
@@ -289,18 +290,18 @@ TEST(ItemSet, FailedItemsStateAndDeleteAll) {
   EXPECT_EQ(set.GetFailItemName(2), "");
 
   // The state for the recorded install type: each item's key of that name, else its default.
-  testing_support::SetRegString(kInstalling, "Install_Type", "SILENT_INST");
+  testing_support::SetRegString(HKEY_LOCAL_MACHINE, kInstalling, "Install_Type", "SILENT_INST");
   set.SelectByState();
   EXPECT_TRUE(set.GetItem(0).Selected()) << "ALL for an install";
   EXPECT_FALSE(set.GetItem(1).Selected()) << "UNCHK";
   EXPECT_TRUE(set.GetItem(2).Selected()) << "GRAYCHK of DEFAULT_INST_TYPE";
   EXPECT_EQ(set.SelectedDisplayNames(), (std::vector<std::string>{"A display", "C display"}));
-  testing_support::SetRegDword(kInstalling, "Setup_Type", 3);
+  testing_support::SetRegDword(HKEY_LOCAL_MACHINE, kInstalling, "Setup_Type", 3);
   set.SelectByState();
   EXPECT_FALSE(set.GetItem(0).Selected()) << "ALL is not chosen for a reinstall";
   EXPECT_FALSE(set.GetItem(2).Selected()) << "not installed: not valid to reinstall";
   set.SetSelectionChosen(true);
-  testing_support::SetRegDword(kInstalling, "Setup_Type", 1);
+  testing_support::SetRegDword(HKEY_LOCAL_MACHINE, kInstalling, "Setup_Type", 1);
   set.SelectByState();
   EXPECT_FALSE(set.GetItem(0).Selected()) << "a page chose: left as it is";
   EXPECT_TRUE(set.CheckSourceMedia());
@@ -310,10 +311,10 @@ TEST(ItemSet, FailedItemsStateAndDeleteAll) {
 
   // Installed items: C by its InstallNow under the installed key.
   EXPECT_FALSE(set.IsthereInstalledItem());
-  testing_support::SetRegDword((std::string(kInstalled) + "\\Items\\C").c_str(), "InstallNow", 2);
+  testing_support::SetRegDword(HKEY_LOCAL_MACHINE, (std::string(kInstalled) + "\\Items\\C").c_str(), "InstallNow", 2);
   set.GetItem(2).CheckInstallation(false);
   EXPECT_FALSE(set.IsthereInstalledItem()) << "no Dest_Dir under the installed key";
-  testing_support::SetRegString(kInstalled, "Dest_Dir", "C:\\Corvane");
+  testing_support::SetRegString(HKEY_LOCAL_MACHINE, kInstalled, "Dest_Dir", "C:\\Corvane");
   EXPECT_TRUE(set.IsthereInstalledItem());
   EXPECT_TRUE(set.IsAnyInstalled());
   set.ClearSelection();

@@ -245,7 +245,9 @@ TEST_F(PrinterTest, BatchOrderFindsTheQueueAfterTheRename) {
   bool madeDefault = table.SetDefaultFromTable(true);
   EXPECT_EQ(madeDefault, !wineRename);
   EXPECT_TRUE(Logged(wineRename ? "Set Default Printer (CvTest Office C) fail" : "Set Default Printer (CvTest Office C) Success"));
-  if (!wineRename) EXPECT_EQ(DefaultPrinter(), "CvTest Office C");
+  if (!wineRename) {
+    EXPECT_EQ(DefaultPrinter(), "CvTest Office C");
+  }
 
   table.ResetPrinterRecords();
   ASSERT_TRUE(table.AddPrinterRecord(Record("CvTest Driver B", "x", true)));

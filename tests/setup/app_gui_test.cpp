@@ -145,7 +145,7 @@ TEST_F(AppGui, SecondStartFindsTheFirstAndEnds) {
 
   Running second;
   ASSERT_TRUE(second.Start(cd.Path() + "\\Setup.exe", ""));
-  EXPECT_EQ(second.Wait(20000), 0) << "the second start did not end by itself";
+  EXPECT_EQ(second.Wait(20000), 2) << "the second start ends by itself, with the code of another instance running";
   std::string log = Log(cd, "Setup.exe0.log");
   EXPECT_NE(log.find("The installer is already running"), std::string::npos) << log;
   EXPECT_EQ(log.find("Start installation"), std::string::npos);

@@ -157,18 +157,17 @@ TEST_F(App, ScriptRunFromTheSettingsFileEndsByItself) {
 }
 
 TEST_F(App, SilentSwitchRunsWithoutWindowsAndEnds) {
-  // An item list whose entry names no section: the item is left out with a line, the run goes on with
-  // no items to record or install.
+  // An item list whose entry names no section: the item is left out with a line; no valid item is left,
+  // so the run ends without installing and says so.
   ScratchCd cd("app_silent", "setup.exe", "none.txt", std::string(kData) + "[ITEM_INFO]\r\nITEM_0 = DRIVER\r\n");
   cd.RunLine(" /S");
-  EXPECT_EQ(cd.ExitCode(), 5) << "the items could not be loaded";
+  EXPECT_EQ(cd.ExitCode(), 5) << "no valid item";
   EXPECT_TRUE(cd.Logged("Parameter : /S")) << cd.Log();
   EXPECT_TRUE(cd.Logged("Call Command : Type = CT_SET_INST_TYPE, Param1=SILENT_INST,"));
   EXPECT_TRUE(cd.Logged("End of installation"));
   EXPECT_TRUE(cd.Logged("Call Pre-Installer : Command ==> /P "));
   EXPECT_TRUE(cd.Logged("[ITEM_0 = DRIVER] Item section is not in the data file"));
-  EXPECT_TRUE(cd.Logged("Call Command : Type = CT_WRITE_ITEM_INFO"));
-  EXPECT_TRUE(cd.Logged("Install run is not available yet: 0 selected item(s), no Installation"));
+  EXPECT_TRUE(cd.Logged("There is no valid item!!!"));
   EXPECT_FALSE(cd.Logged("Initialize installed item information fail"));
 }
 
@@ -181,9 +180,9 @@ std::string ItemData(const char* options = "") {
 
 // What an install leaves for the next start: the language, the destination and the item installed.
 void RecordInstall() {
-  SetRegDword(kInstalled, "LangCode", 9);
-  SetRegString(kInstalled, "Dest_Dir", "C:\\Program Files\\CvAppTest");
-  SetRegDword((std::string(kInstalled) + "\\Items\\TOOL").c_str(), "InstallNow", 2);
+  SetRegDword(HKEY_LOCAL_MACHINE, kInstalled, "LangCode", 9);
+  testing_support::SetRegString(HKEY_LOCAL_MACHINE, kInstalled, "Dest_Dir", "C:\\Program Files\\CvAppTest");
+  SetRegDword(HKEY_LOCAL_MACHINE, std::string(kInstalled) + "\\Items\\TOOL", "InstallNow", 2);
 }
 
 TEST_F(App, SecondStartAfterAnInstallChoosesByItsChain) {
@@ -288,7 +287,7 @@ TEST_F(App, ScriptInstallChoosesTheDefaultPrinter) {
     bool known = std::string(name) == "corvane cvb";
     EXPECT_EQ(cd.Logged("Corvane CVB driver was set as default printer"), known) << cd.Log();
     EXPECT_EQ(cd.Logged(std::string("Script install: no printer item [") + name + "]"), !known);
-    EXPECT_EQ(GetRegValue((std::string(kInstalling) + "\\Items\\B").c_str(), "InstallNow"), "1");
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, std::string(kInstalling) + "\\Items\\B", "InstallNow"), "#1");
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "gui_driver.h"
 #include "scratch_cd.h"
+#include "test_registry.h"
 #include "test_support.h"
 
 using namespace testing_support;
@@ -89,12 +90,12 @@ class SampleItems : public ::testing::Test {
 
 TEST_F(SampleItems, SilentRunRecordsTheItems) {
   SampleCd cd;
-  EXPECT_EQ(cd.Run("setup.exe", "Setup.exe", " /S"), 0);
+  EXPECT_EQ(cd.Run("setup.exe", "Setup.exe", " /S"), 6) << "the items are recorded; the install run is not there yet";
   std::string log = cd.Log("Setup.exe");
   for (const char* item : {"PRINTER_DRIVER", "SCANNER_DRIVER", "UTILITY"}) {
     EXPECT_NE(log.find(std::string("[") + item + "] Component Loading ..."), std::string::npos) << item;
     EXPECT_NE(log.find(std::string("======= [") + item + "] Item Information ========="), std::string::npos) << item;
-    EXPECT_EQ(GetRegValue((std::string(kInstalling) + "\\Items\\" + item).c_str(), "InstallNow"), "1") << item;
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, std::string(kInstalling) + "\\Items\\" + item, "InstallNow"), "#1") << item;
   }
   EXPECT_NE(log.find("Call Command : Type = CT_WRITE_ITEM_INFO"), std::string::npos);
   EXPECT_NE(log.find("Source media check ==> OK"), std::string::npos) << log;
@@ -102,43 +103,43 @@ TEST_F(SampleItems, SilentRunRecordsTheItems) {
 
   // The printer driver: found for this Windows version in the English folder, with its per-platform INFs.
   std::string printer = std::string(kInstalling) + "\\Items\\PRINTER_DRIVER";
-  EXPECT_EQ(GetRegValue(printer.c_str(), "Driver_Name"), kDriver);
-  EXPECT_EQ(GetRegValue(printer.c_str(), "Share_Name"), "2400PCL6");
-  EXPECT_EQ(GetRegValue(printer.c_str(), "UniDrv"), "1");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, printer, "Driver_Name"), kDriver);
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, printer, "Share_Name"), "2400PCL6");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, printer, "UniDrv"), "#1");
   std::string folder = Is64BitWindows() ? "WINXP_VISTA_64" : "WINXP_2000_VISTA_32";
-  std::string inf = GetRegValue(printer.c_str(), "Inf_Path");
+  std::string inf = RegText(HKEY_LOCAL_MACHINE, printer, "Inf_Path");
   EXPECT_NE(inf.find("\\Install\\DRIVERS\\PRINTER\\" + folder + "\\ENGLISH\\CV2400.INF"), std::string::npos) << inf;
-  EXPECT_NE(GetRegValue(printer.c_str(), "Win_9x_Inf").find("\\WIN9X\\ENGLISH\\CV2400.INF"), std::string::npos);
-  std::string params = GetRegValue(printer.c_str(), "InstParam");
+  EXPECT_NE(RegText(HKEY_LOCAL_MACHINE, printer, "Win_9x_Inf").find("\\WIN9X\\ENGLISH\\CV2400.INF"), std::string::npos);
+  std::string params = RegText(HKEY_LOCAL_MACHINE, printer, "InstParam");
   EXPECT_NE(params.find(" /I 0"), std::string::npos) << params;
   EXPECT_NE(params.find("/DRVINF \"" + cd.Path() + "\\DRIVERS\\PRINTER\\"), std::string::npos) << params;
   // The scanner: an Image item, no printer values; the utility: its own setup.exe.
   std::string scanner = std::string(kInstalling) + "\\Items\\SCANNER_DRIVER";
-  EXPECT_EQ(GetRegValue(scanner.c_str(), "UninstParam"), "/S /SCAN /REMOVE /U \"Corvane CV-2400 Scanner\"");
-  EXPECT_EQ(GetRegValue(scanner.c_str(), "Printer"), "<no value>");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, scanner, "UninstParam"), "/S /SCAN /REMOVE /U \"Corvane CV-2400 Scanner\"");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, scanner, "Printer"), "<no value>");
   std::string utility = std::string(kInstalling) + "\\Items\\UTILITY";
-  EXPECT_EQ(GetRegValue(utility.c_str(), "InstCmd"), cd.Path() + "\\APPS\\UTILITY\\SETUP.EXE");
-  EXPECT_EQ(GetRegValue(utility.c_str(), "Uninstall_Value_Name"), "CvStatusMonitor");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, utility, "InstCmd"), cd.Path() + "\\APPS\\UTILITY\\SETUP.EXE");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, utility, "Uninstall_Value_Name"), "CvStatusMonitor");
   // Copy records: the items' folders and the command file's sections; shortcut records.
   std::string copies = std::string(kInstalling) + "\\CopyFiles\\";
-  EXPECT_EQ(GetRegValue((copies + "PRINTER_DRIVER").c_str(), "Src"),
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, copies + "PRINTER_DRIVER", "Src"),
             cd.Path() + "\\Drivers\\Printer\\" + (Is64BitWindows() ? "WinXP_VISTA_64" : "WinXP_2000_VISTA_32") +
                 "\\English");
-  EXPECT_EQ(GetRegValue((copies + "PRINTER_DRIVER_0").c_str(), "Src"), cd.Path() + "\\DRIVERS\\PRINTER\\WIN9X\\ENGLISH");
-  EXPECT_EQ(GetRegValue((copies + "UTILITY").c_str(), "Src"), cd.Path() + "\\Apps\\Utility");
-  EXPECT_EQ(GetRegValue((copies + "COPY.MANUAL").c_str(), "Src"), cd.Path() + "\\data\\Manual\\EN");
-  EXPECT_EQ(GetRegValue((copies + "COPY.README").c_str(), "Description"), "Read-me file");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, copies + "PRINTER_DRIVER_0", "Src"), cd.Path() + "\\DRIVERS\\PRINTER\\WIN9X\\ENGLISH");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, copies + "UTILITY", "Src"), cd.Path() + "\\Apps\\Utility");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, copies + "COPY.MANUAL", "Src"), cd.Path() + "\\data\\Manual\\EN");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, copies + "COPY.README", "Description"), "Read-me file");
   std::string shortcuts = std::string(kInstalling) + "\\Shortcut\\";
-  EXPECT_EQ(GetRegValue((shortcuts + "SHORTCUT.MANUAL").c_str(), "Name"), "CV-2400 User's Guide");
-  EXPECT_EQ(GetRegValue((shortcuts + "SHORTCUT.MONITOR").c_str(), "Group"), "1");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, shortcuts + "SHORTCUT.MANUAL", "Name"), "CV-2400 User's Guide");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, shortcuts + "SHORTCUT.MONITOR", "Group"), "#1");
 }
 
 TEST_F(SampleItems, StartAfterAnInstallChoosesByTheChain) {
   SampleCd cd;
   // What an install leaves: language, destination, the status monitor in the uninstall information.
-  SetRegDword(kInstalled, "LangCode", 9);
-  SetRegString(kInstalled, "Dest_Dir", "C:\\Program Files\\Corvane\\CV-2400");
-  SetRegString(kUninstallInfo, "CvStatusMonitor", "C:\\Program Files\\Corvane\\CV-2400\\Utility\\uninst.exe");
+  SetRegDword(HKEY_LOCAL_MACHINE, kInstalled, "LangCode", 9);
+  SetRegString(HKEY_LOCAL_MACHINE, kInstalled, "Dest_Dir", "C:\\Program Files\\Corvane\\CV-2400");
+  SetRegString(HKEY_LOCAL_MACHINE, kUninstallInfo, "CvStatusMonitor", "C:\\Program Files\\Corvane\\CV-2400\\Utility\\uninst.exe");
   struct Case {
     const char* line;
     const char* section;
