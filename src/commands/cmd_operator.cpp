@@ -590,7 +590,7 @@ bool CCmdOperator::RegistrySection(const char* section, bool add) {
   }
   char marker[80];
   if (env_rules::FindUnexpandedMarker(key.get(), marker, sizeof marker)) {
-    Log().Write("Registry section [%s]: KEYNAME (%s) holds %s, which is not defined; the section is not applied",
+    Log().Write("Registry section [%s]: KEYNAME (%s) holds %s, which does not expand (undefined or defined by itself); the section is not applied",
                 section, key.get(), marker);
     return false;
   }

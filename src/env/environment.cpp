@@ -164,7 +164,10 @@ bool CEnvironment::RequireFile(const char* configured, char* out, size_t size) {
   ResolvePath(configured, false, out, size);
   if (FileExists(out)) return true;
   DWORD error = GetLastError();
-  m_log.Write("(%s) file does not exist.", out);
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == 0)
+    m_log.Write("(%s) file does not exist.", out);
+  else
+    m_log.WriteError(error, "(%s) file could not be opened.", out);
   NoteUnreadable(out, error ? error : ERROR_FILE_NOT_FOUND);
   out[0] = 0;
   return false;
@@ -235,7 +238,7 @@ bool CEnvironment::BuildRegistryKeys() {
   for (const char* part : {m_mfg, m_programName}) {
     char marker[80];
     if (env_rules::FindUnexpandedMarker(part, marker, sizeof marker)) {
-      m_log.Write("%s [PROGRAM_INFO] (%s) holds %s, which is not defined: no registry key is made of it", m_dataFile,
+      m_log.Write("%s [PROGRAM_INFO] (%s) holds %s, which does not expand (undefined or defined by itself): no registry key is made of it", m_dataFile,
                   part, marker);
       return false;
     }
@@ -484,7 +487,7 @@ void CEnvironment::InitDestinationAndPort() {
     char marker[80];
     if (DataString("PROGRAM_INFO", "DESTINATION_DIR", dest, sizeof dest) &&
         env_rules::FindUnexpandedMarker(dest, marker, sizeof marker)) {
-      m_log.Write("%s [PROGRAM_INFO] DESTINATION_DIR (%s) holds %s, which is not defined: the default folder is used",
+      m_log.Write("%s [PROGRAM_INFO] DESTINATION_DIR (%s) holds %s, which does not expand (undefined or defined by itself): the default folder is used",
                   m_dataFile, dest, marker);
       dest[0] = 0;
     }
@@ -522,7 +525,7 @@ void CEnvironment::SetDestination(const char* path) {
   bounded::Copy(check, next);
   ExpandVariables(check, sizeof check, 0, nullptr, nullptr);
   if (env_rules::FindUnexpandedMarker(check, marker, sizeof marker)) {
-    m_log.Write("Set Destination refused: (%s) holds %s, which is not defined", next, marker);
+    m_log.Write("Set Destination refused: (%s) holds %s, which does not expand (undefined or defined by itself)", next, marker);
     return;
   }
   char current[CProfileReader::kValueSize];

@@ -138,11 +138,11 @@ TEST_F(Environment, DamagedValuesAreLoggedAndNotUsedAsNames) {
   } cases[] = {
       {"undefined definition in the manufacturer",
        "[PROGRAM_INFO]\r\nMFG = %NO_SUCH_MFG%\r\nMDL = CV-9\r\nVIDPID = V\r\nPROGRAM_NAME = Env Test Program\r\n", "0",
-       "holds %NO_SUCH_MFG%, which is not defined: no registry key is made of it"},
+       "holds %NO_SUCH_MFG%, which does not expand (undefined or defined by itself): no registry key is made of it"},
       {"undefined variable in the destination",
        "[PROGRAM_INFO]\r\nMFG = CvEnvTest\r\nMDL = CV-9\r\nVIDPID = V\r\nPROGRAM_NAME = Env Test Program\r\n"
        "DESTINATION_DIR = $NO_SUCH_DIR$\\Corvane\r\n", "1",
-       "DESTINATION_DIR ($NO_SUCH_DIR$\\Corvane) holds $NO_SUCH_DIR$, which is not defined: the default folder is used"},
+       "DESTINATION_DIR ($NO_SUCH_DIR$\\Corvane) holds $NO_SUCH_DIR$, which does not expand (undefined or defined by itself): the default folder is used"},
       {"string-file pattern with formats",
        "[PROGRAM_INFO]\r\nMFG = CvEnvTest\r\nMDL = CV-9\r\nVIDPID = V\r\nPROGRAM_NAME = Env Test Program\r\n"
        "[INSTALLER_FILE_INFO]\r\nSTRING_FILE_FORMAT = .\\data\\String\\Lang_%s%n%s.str\r\n", "0",
