@@ -523,6 +523,29 @@ size_t FindFrom(const std::string& s, size_t pos, char c) {
   return std::string::npos;
 }
 
+// True when text holds a \r or \n sequence (what ConvertEscapes changes).
+bool HasEscape(const char* text) {
+  for (const char* p = FindChar(text, '\\'); p; p = FindChar(p + 1, '\\')) {
+    if (p[1] == 'r' || p[1] == 'n') return true;
+  }
+  return false;
+}
+
+// True when the terminated text[size] holds nothing to expand or convert: no '%', and no \r or \n
+// sequence when escapes are converted. Most values are such: one pass, and no copy.
+bool IsOwnResult(const char* text, size_t size, bool convertEscapes) {
+  if (g_anyLead) {
+    return strnlen(text, size) < size && !FindChar(text, '%') && !(convertEscapes && HasEscape(text));
+  }
+  for (size_t i = 0; i < size; ++i) {
+    char c = text[i];
+    if (c == 0) return true;
+    if (c == '%') return false;
+    if (c == '\\' && convertEscapes && i + 1 < size && (text[i + 1] == 'r' || text[i + 1] == 'n')) return false;
+  }
+  return false;  // not terminated within size
+}
+
 void ConvertEscapes(std::string& s) {
   std::string out;
   out.reserve(s.size());
@@ -545,10 +568,8 @@ void ConvertEscapes(std::string& s) {
 
 uint32_t ConvertDefinedString(char* text, size_t size, bool convertEscapes, Lookup lookup, void* context) {
   if (!text || size == 0 || !text[0]) return kInvalidParameter;
+  if (IsOwnResult(text, size, convertEscapes)) return kOk;
   size_t length = strnlen(text, size);
-  if (length < size && !FindChar(text, '%') && !(convertEscapes && FindChar(text, '\\'))) {
-    return kOk;  // nothing to expand or convert: the text is its own result
-  }
   std::string work(text, length);
   const size_t growthLimit = 2 * size + kValueSize;
   std::string value;
