@@ -587,6 +587,34 @@ TEST_F(ProfileTest, LimitsKeepEveryTextInItsField) {
   }
 }
 
+TEST_F(ProfileTest, LargeFilesTakeMemoryInProportion) {
+  // Shapes of hostile media (many short sections, one section of many lines) once took a 4 KB record per
+  // line and ran out of memory: what a loaded list holds now stays within four times the file.
+  struct Shape {
+    const char* name;
+    int count;
+    const char* format;  // one record: a section, or a line of section BIG
+    const char* lastSection;
+    const char* lastKey;
+    const char* lastValue;
+  } shapes[] = {
+      {"60,000 sections", 60000, "[SECTION_%05d]\r\nKEY = value %05d\r\n", "section_59999", "key", "value 59999"},
+      {"100,000 lines in one section", 100000, "KEY_%06d = value %06d\r\n", "BIG", "key_099999", "value 099999"},
+  };
+  for (const Shape& shape : shapes) {
+    std::string text = shape.count == 60000 ? "" : "[BIG]\r\n";
+    char record[64];
+    for (int i = 0; i < shape.count; ++i) {
+      snprintf(record, sizeof record, shape.format, i, i);
+      text += record;
+    }
+    CProfile p(Write("large.ini", text).c_str(), nullptr);
+    ASSERT_TRUE(p.IsLoaded()) << shape.name;
+    EXPECT_EQ(shape.lastValue, Get(p, shape.lastSection, shape.lastKey)) << shape.name;
+    EXPECT_LE(p.List().StorageBytes(), 4 * text.size()) << shape.name;
+  }
+}
+
 TEST_F(ProfileTest, RandomBytesLoadWithoutHarm) {
   std::mt19937 rng(1234);
   for (int round = 0; round < 20; ++round) {
