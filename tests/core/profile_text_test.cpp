@@ -175,6 +175,8 @@ TEST(ProfileText, ConvertDefinedString) {
       {"%E%end", false, 64, "end", 0},
       {"Line1\\nLine2\\r", true, 64, "Line1\nLine2\r", 0},
       {"Line1\\nLine2", false, 64, "Line1\\nLine2", 0},
+      {".\\bitmaps\\a.bmp", true, 64, ".\\bitmaps\\a.bmp", 0},  // no \r or \n: nothing to convert
+      {".\\new\\a.bmp", true, 64, ".\new\\a.bmp", 0},      // even inside a path
       {"%BIG%", false, 10, "%BIG%", 14},  // 10 characters and the terminator do not fit in 10 bytes
       {"%BIG%", false, 11, "0123456789", 0},
       {"%SELF%", false, 64, "%SELF%", 14},
