@@ -94,26 +94,28 @@ bool EqualNoCase(const char* a, const char* b) {
 }
 
 uint32_t HashNoCase(const char* text) {
-  // FNV-1a over the folded characters.
-  uint32_t hash = 2166136261u;
-  if (!text) return hash;
-  auto mix = [&hash](unsigned char c) {
-    hash ^= c;
-    hash *= 16777619u;
-  };
-  if (!g_anyLead) {
-    for (; *text; ++text) mix(g_chars.upper[static_cast<unsigned char>(*text)]);
-    return hash;
-  }
-  while (size_t n = CharLen(text)) {
-    if (n == 1) {
-      mix(g_chars.upper[static_cast<unsigned char>(*text)]);
+  // Rotate and xor per folded byte (two cheap operations, no multiplication chain), then a finish that
+  // spreads every bit into the low ones that pick an index slot.
+  uint32_t hash = 0;
+  auto mix = [&hash](unsigned char c) { hash = ((hash << 5) | (hash >> 27)) ^ c; };
+  if (text) {
+    if (!g_anyLead) {
+      for (; *text; ++text) mix(g_chars.upper[static_cast<unsigned char>(*text)]);
     } else {
-      mix(static_cast<unsigned char>(text[0]));
-      mix(static_cast<unsigned char>(text[1]));
+      while (size_t n = CharLen(text)) {
+        if (n == 1) {
+          mix(g_chars.upper[static_cast<unsigned char>(*text)]);
+        } else {
+          mix(static_cast<unsigned char>(text[0]));
+          mix(static_cast<unsigned char>(text[1]));
+        }
+        text += n;
+      }
     }
-    text += n;
   }
+  hash ^= hash >> 16;
+  hash *= 0x85EBCA6Bu;
+  hash ^= hash >> 13;
   return hash;
 }
 

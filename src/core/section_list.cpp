@@ -293,6 +293,7 @@ bool CSectionList::ReplaceValue(LINE_LIST* line, const char* text) {
 bool CSectionList::DeleteSection(const char* name) {
   SECTION_LIST* section = FindSection(name);
   if (!section || !name) return false;
+  lastFound_.store(nullptr, std::memory_order_relaxed);
   IndexRemove(section);
   --sectionCount_;
   if (section->prev) section->prev->next = section->next;
@@ -334,12 +335,18 @@ void CSectionList::ClearAll() {
   head_ = tail_ = nullptr;
   sectionCount_ = 0;
   std::vector<SECTION_LIST*>().swap(index_);
+  lastFound_.store(nullptr, std::memory_order_relaxed);
 }
 
 SECTION_LIST* CSectionList::FindSection(const char* name) const {
   if (!name) return head_;
+  // A name equal to a stored one needs no trimming, so the last section found answers it directly.
+  SECTION_LIST* last = lastFound_.load(std::memory_order_relaxed);
+  if (last && EqualNoCase(last->name, name) && hashGeneration_ == profile_text::CharTableGeneration()) return last;
   char trimmed[profile_text::kNameSize];
-  return Lookup(profile_text::HeaderNameView(name, trimmed, sizeof(trimmed)));
+  SECTION_LIST* found = Lookup(profile_text::HeaderNameView(name, trimmed, sizeof(trimmed)));
+  if (found) lastFound_.store(found, std::memory_order_relaxed);
+  return found;
 }
 
 LINE_LIST* CSectionList::FindKey(const SECTION_LIST* section, const char* key, int n) const {

@@ -12,6 +12,7 @@
 // unlinks it; its bytes are reused only after ClearAll), so a record pointer stays valid while the list
 // lives and is not cleared.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -157,4 +158,7 @@ class PROFILE_EXPORT CSectionList {
   // Open-addressing (linear probing) index of the sections by name hash; size a power of two or 0.
   mutable std::vector<SECTION_LIST*> index_;
   mutable unsigned hashGeneration_ = 0;
+  // The section found last: queries mostly ask for several keys of one section in a row. Atomic because
+  // lists are read from several threads; cleared by every change that removes a section.
+  mutable std::atomic<SECTION_LIST*> lastFound_{nullptr};
 };
