@@ -159,7 +159,23 @@ bool Process(const char* raw, size_t length, Sink& sink) {
   while (i < length) {
     size_t run = i;
     if (stopsItself) {
-      while (!special[static_cast<unsigned char>(raw[run])]) ++run;
+      // Four bytes a step, each looked at only while those before it needed no decision.
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(raw);
+      for (;; run += 4) {
+        if (special[p[run]]) break;
+        if (special[p[run + 1]]) {
+          run += 1;
+          break;
+        }
+        if (special[p[run + 2]]) {
+          run += 2;
+          break;
+        }
+        if (special[p[run + 3]]) {
+          run += 3;
+          break;
+        }
+      }
     } else {
       while (run < length && !special[static_cast<unsigned char>(raw[run])]) ++run;
     }
