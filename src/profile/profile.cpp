@@ -163,8 +163,20 @@ DWORD CProfile::ConvertDefinedString(char* text, DWORD size, BOOL convertEscapes
 
 DWORD CProfile::GetString(const char* section, const char* key, char* buffer, DWORD size, BOOL convertEscapes) {
   if (!buffer || size == 0) return ERROR_INVALID_PARAMETER;
-  if (!m_list.GetValue(section, key, buffer, size)) return ERROR_INVALID_DATA;
-  ConvertDefinedString(buffer, size, convertEscapes);
+  const LINE_LIST* line = section ? m_list.FindKey(m_list.FindSection(section), key, 0) : nullptr;
+  if (!line) return ERROR_INVALID_DATA;
+  // Copied as CSectionList::GetValue does. Most values hold neither '%' nor a backslash, and then there is
+  // nothing for ConvertDefinedString to expand or convert: noticed while copying.
+  const char* value = line->value;
+  bool plain = true;
+  DWORD i = 0;
+  for (; i + 1 < size && value[i]; ++i) {
+    char c = value[i];
+    buffer[i] = c;
+    if (c == '%' || c == '\\') plain = false;
+  }
+  buffer[i] = 0;
+  if (!plain) ConvertDefinedString(buffer, size, convertEscapes);
   return 0;
 }
 
