@@ -1,19 +1,20 @@
-// Profile loading and queries on generated configure-like files of 100 KB, 1 MB and 10 MB. In the same run
-// and on the same file, CProfile (load, then a query of every key) is timed against:
+// Profile loading and queries on generated configure-like files of 100 KB, 1 MB and 10 MB. On the same
+// file, CProfile (load, then a query of every key) is timed against:
 //   - the floor: reading the file with ReadFile (open, size, buffer, read, close);
 //   - a naive parse into maps (std::map of std::map, names upper-cased) and the same queries;
 //   - the Windows profile API (GetPrivateProfileStringA of every key; one round, files up to 1 MB: it
 //     takes seconds).
-// Every figure is printed as min / median / max over the rounds; ratios are taken round by round. The peak
-// memory each load adds is measured in a child process per file (the heap's bytes in use, counted by this
-// program's operator new, and the working set), so that one measurement does not inherit another's heap.
-//
-// Two shapes of hostile media follow (60,000 short sections; 100,000 lines in one section): their load
-// time against the floor and their peak memory.
+// Each figure is measured in a fresh process, as setup loads each file: once, in memory the process has
+// not used before (so that a small file does not run in memory warmed by the rounds before it). The same
+// processes give the peak memory each load adds: the heap's bytes in use, counted by this program's
+// operator new, and the working set. Figures are printed as min / median / max over the rounds; ratios are
+// taken round by round. Two shapes of hostile media follow (60,000 short sections; 100,000 lines in one
+// section): their load against the floor, and their peak memory.
 //
 //   profile_bench [ROUNDS]                          (default 7)
-//   profile_bench --memory FILE MODE OUTFILE SIZE   (the child: MODE profile, naive or load; SIZE of the
-//                                                    generated file whose keys profile and naive query)
+//   profile_bench --child MODE FILE OUTFILE SIZE    (one measurement: MODE floor, naive, profile, reader
+//                                                    or load; SIZE of the generated file whose keys are
+//                                                    queried, 0 for none)
 //
 // A benchmark, not a test. For stable figures put the prefix's wineserver and the program on one CPU:
 //   export WINE_ROOT=$PWD/build/win/wine
@@ -217,59 +218,94 @@ void PrintRow(const char* what, const std::vector<double>& v, const char* unit) 
   printf("  %-36s %9.2f / %9.2f / %9.2f %s\n", what, s.min, s.median, s.max, unit);
 }
 
-struct MemoryFigures {
-  double heap = -1;        // peak heap bytes added
-  double workingSet = -1;  // peak working set added
+// What one child process measured: milliseconds of the whole measurement and of the load alone, peak heap
+// bytes and peak working set added, keys found. -1 where not measured.
+struct ChildResult {
+  double ms = -1, loadMs = -1, heap = -1, workingSet = -1, found = -1;
 };
 
-// Runs this program as the child that measures one load's peak memory.
-MemoryFigures MeasureInChild(const std::string& path, const char* mode, size_t target, const std::string& folder) {
-  MemoryFigures figures;
+// Runs this program as the child that makes one measurement (MODE floor, naive, profile, reader or load)
+// in a fresh process, as setup loads each file: once, in memory the process has not used before.
+ChildResult RunChild(const char* mode, const std::string& path, size_t target, const std::string& folder) {
+  ChildResult r;
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, sizeof self);
-  std::string out = folder + "\\profile_bench_memory.txt";
+  std::string out = folder + "\\profile_bench_child.txt";
   DeleteFileA(out.c_str());
-  std::string cmd = "\"" + std::string(self) + "\" --memory \"" + path + "\" " + mode + " \"" + out + "\" " +
+  std::string cmd = "\"" + std::string(self) + "\" --child " + mode + " \"" + path + "\" \"" + out + "\" " +
                     std::to_string(target);
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return figures;
-  WaitForSingleObject(pi.hProcess, 120000);
+  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return r;
+  WaitForSingleObject(pi.hProcess, 300000);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   if (FILE* f = fopen(out.c_str(), "r")) {
-    if (fscanf(f, "%lf %lf", &figures.heap, &figures.workingSet) != 2) figures = MemoryFigures();
+    if (fscanf(f, "%lf %lf %lf %lf %lf", &r.ms, &r.loadMs, &r.heap, &r.workingSet, &r.found) != 5) r = ChildResult();
     fclose(f);
   }
   DeleteFileA(out.c_str());
-  return figures;
+  return r;
 }
 
-int MemoryChild(const char* path, const char* mode, const char* out, size_t target) {
+int Child(const char* mode, const char* path, const char* out, size_t target) {
   std::vector<Key> keys;
-  if (strcmp(mode, "load") != 0) Generate(target, &keys);
+  if (target) Generate(target, &keys);
   std::unique_ptr<char[]> buffer(new char[32768]);
   SIZE_T wsBefore = Memory().WorkingSetSize;
   size_t heapBefore = g_inUse;
   g_peak = g_inUse;
-  if (strcmp(mode, "naive") == 0) {
+  double found = 0, t0 = Now(), t1 = -1;
+  if (strcmp(mode, "floor") == 0) {
+    ReadWhole(path);
+  } else if (strcmp(mode, "naive") == 0) {
     NaiveMap map;
     NaiveLoad(path, &map);
-    NaiveQueryAll(map, keys, buffer.get(), 32768);
-  } else if (strcmp(mode, "load") == 0) {
+    found = static_cast<double>(NaiveQueryAll(map, keys, buffer.get(), 32768));
+  } else if (strcmp(mode, "profile") == 0) {
     CProfile profile(path, nullptr);
-  } else {
+    t1 = Now();
+    found = static_cast<double>(ProfileQueryAll(profile, keys, buffer.get(), 32768));
+  } else if (strcmp(mode, "reader") == 0) {
+    CProfileReader reader;
+    reader.Open(path, nullptr, nullptr, true);
+    for (const Key& k : keys) found += reader.GetString(k.section.c_str(), k.key.c_str(), buffer.get());
+  } else {  // load
     CProfile profile(path, nullptr);
-    ProfileQueryAll(profile, keys, buffer.get(), 32768);
+    found = profile.List().SectionCount();
   }
+  double t2 = Now();
   SIZE_T wsPeak = Memory().PeakWorkingSetSize;
   FILE* f = fopen(out, "w");
   if (!f) return 1;
-  fprintf(f, "%.0f %.0f\n", static_cast<double>(g_peak - heapBefore),
-          wsPeak > wsBefore ? static_cast<double>(wsPeak - wsBefore) : 0.0);
+  fprintf(f, "%.4f %.4f %.0f %.0f %.0f\n", t2 - t0, t1 < 0 ? -1.0 : t1 - t0, static_cast<double>(g_peak - heapBefore),
+          wsPeak > wsBefore ? static_cast<double>(wsPeak - wsBefore) : 0.0, found);
   fclose(f);
   return 0;
+}
+
+void WriteWhole(const std::string& path, const std::string& text) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(h);
+}
+
+std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(a[i] / b[i]);
+  return r;
+}
+
+void PrintMemory(const char* who, const std::vector<ChildResult>& runs, double size) {
+  std::vector<double> heap, ws;
+  for (const ChildResult& r : runs) {
+    heap.push_back(r.heap);
+    ws.push_back(r.workingSet);
+  }
+  double h = Of(heap).median, w = Of(ws).median;
+  printf("    %-9s %8.2f MiB = %.2fx the file   /  %8.2f MiB = %.2fx\n", who, MiB(h), h / size, MiB(w), w / size);
 }
 
 struct SizeResult {
@@ -283,69 +319,53 @@ SizeResult Run(const char* label, size_t target, const std::string& folder, int 
   std::vector<Key> keys;
   std::string text = Generate(target, &keys);
   std::string path = folder + "\\bench_" + label + ".ini";
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD written = 0;
-  WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(h);
+  WriteWhole(path, text);
+  size_t sections = 0;
+  for (size_t i = 0; i < keys.size(); ++i) sections += i == 0 || keys[i].section != keys[i - 1].section;
 
-  std::unique_ptr<char[]> buffer(new char[32768]);
-  std::vector<double> floor, naive, load, query, total, reader, perFloor, perNaive;
-  size_t sections = 0, found = 0, naiveFound = 0, readerFound = 0;
-  for (int round = -1; round < rounds; ++round) {  // round -1 warms the file cache and the heap
-    double f0 = Now();
-    ReadWhole(path);
-    double f1 = Now();
-
-    double n0 = Now();
-    {
-      NaiveMap map;
-      NaiveLoad(path, &map);
-      naiveFound = NaiveQueryAll(map, keys, buffer.get(), 32768);
-    }
-    double n1 = Now();
-
-    double t0 = Now();
-    double t1, t2;
-    {
-      CProfile profile(path.c_str(), nullptr);
-      t1 = Now();
-      found = ProfileQueryAll(profile, keys, buffer.get(), 32768);
-      t2 = Now();
-      sections = profile.List().SectionCount();
-    }
-
-    double r0 = Now();
-    {
-      CProfileReader r;
-      r.Open(path.c_str(), nullptr, nullptr, true);
-      readerFound = 0;
-      for (const Key& k : keys) readerFound += r.GetString(k.section.c_str(), k.key.c_str(), buffer.get());
-    }
-    double r1 = Now();
+  std::vector<ChildResult> floorRuns, naiveRuns, profileRuns, readerRuns;
+  for (int round = -1; round < rounds; ++round) {  // round -1 warms the file cache
+    ChildResult f = RunChild("floor", path, 0, folder);
+    ChildResult n = RunChild("naive", path, target, folder);
+    ChildResult p = RunChild("profile", path, target, folder);
+    ChildResult r = RunChild("reader", path, target, folder);
     if (round < 0) continue;
-    floor.push_back(f1 - f0);
-    naive.push_back(n1 - n0);
-    load.push_back(t1 - t0);
-    query.push_back(t2 - t1);
-    total.push_back(t2 - t0);
-    reader.push_back(r1 - r0);
-    perFloor.push_back((t2 - t0) / (f1 - f0));
-    perNaive.push_back((t2 - t0) / (n1 - n0));
+    floorRuns.push_back(f);
+    naiveRuns.push_back(n);
+    profileRuns.push_back(p);
+    readerRuns.push_back(r);
+  }
+  auto ms = [](const std::vector<ChildResult>& runs) {
+    std::vector<double> v;
+    for (const ChildResult& r : runs) v.push_back(r.ms);
+    return v;
+  };
+  std::vector<double> floor = ms(floorRuns), naive = ms(naiveRuns), total = ms(profileRuns), reader = ms(readerRuns);
+  std::vector<double> load, query;
+  for (const ChildResult& r : profileRuns) {
+    load.push_back(r.loadMs);
+    query.push_back(r.ms - r.loadMs);
   }
 
-  printf("%s file: %zu bytes, %zu keys in %zu sections; %d rounds, min / median / max\n", label, text.size(),
-         keys.size(), sections, rounds);
+  printf("%s file: %zu bytes, %zu keys in %zu sections; %d rounds, each figure from a fresh process;"
+         " min / median / max\n", label, text.size(), keys.size(), sections, rounds);
   PrintRow("ReadFile of the file (floor)", floor, "ms");
   PrintRow("naive parse into maps + query all", naive, "ms");
   PrintRow("CProfile load + query all", total, "ms");
   PrintRow("  of which load", load, "ms");
   PrintRow("  of which query all", query, "ms");
   PrintRow("CProfileReader open + query all", reader, "ms");
-  PrintRow("CProfile / floor", perFloor, "x");
-  PrintRow("CProfile / naive", perNaive, "x");
-  printf("  found: CProfile %zu, naive %zu, reader %zu of %zu\n", found, naiveFound, readerFound, keys.size());
+  PrintRow("CProfile / floor", Ratios(total, floor), "x");
+  PrintRow("CProfile / naive", Ratios(total, naive), "x");
+  printf("  keys found: CProfile %.0f, naive %.0f, reader %.0f of %zu\n", profileRuns.back().found,
+         naiveRuns.back().found, readerRuns.back().found, keys.size());
+  double size = static_cast<double>(text.size());
+  printf("  peak memory added by load + query all (heap in use / working set), median:\n");
+  PrintMemory("CProfile", profileRuns, size);
+  PrintMemory("naive", naiveRuns, size);
 
   if (api) {
+    std::unique_ptr<char[]> buffer(new char[32768]);
     double a0 = Now();
     size_t apiFound = 0;
     for (const Key& k : keys)
@@ -355,60 +375,40 @@ SizeResult Run(const char* label, size_t target, const std::string& folder, int 
     printf("  GetPrivateProfileStringA query all: %.1f ms (one round, %zu found), %.0fx the CProfile median\n",
            a1 - a0, apiFound, (a1 - a0) / Of(total).median);
   }
-
-  MemoryFigures ours = MeasureInChild(path, "profile", target, folder);
-  MemoryFigures theirs = MeasureInChild(path, "naive", target, folder);
-  double size = static_cast<double>(text.size());
-  printf("  peak memory added by load + query all (heap in use / working set):\n");
-  printf("    CProfile  %8.2f MiB = %.2fx the file   /  %8.2f MiB = %.2fx\n", MiB(ours.heap), ours.heap / size,
-         MiB(ours.workingSet), ours.workingSet / size);
-  printf("    naive     %8.2f MiB = %.2fx the file   /  %8.2f MiB = %.2fx\n", MiB(theirs.heap), theirs.heap / size,
-         MiB(theirs.workingSet), theirs.workingSet / size);
   DeleteFileA(path.c_str());
   return {label, text.size(), Of(total).median, Of(floor).median};
 }
 
-// A hostile shape: load (and one query of the last key) against the floor, and the load's peak memory.
-void RunShape(const char* label, const std::string& text, const char* lastSection, const char* lastKey,
-              const std::string& folder, int rounds) {
+// A hostile shape: its load against the floor, and the load's peak memory.
+void RunShape(const char* label, const std::string& text, const std::string& folder, int rounds) {
   std::string path = folder + "\\bench_shape.ini";
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD written = 0;
-  WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(h);
-  std::unique_ptr<char[]> buffer(new char[32768]);
-  std::vector<double> floor, load, perFloor;
-  bool found = false;
+  WriteWhole(path, text);
+  std::vector<ChildResult> floorRuns, loadRuns;
   for (int round = -1; round < rounds; ++round) {
-    double f0 = Now();
-    ReadWhole(path);
-    double f1 = Now();
-    {
-      CProfile profile(path.c_str(), nullptr);
-      found = profile.GetString(lastSection, lastKey, buffer.get(), 32768, TRUE) == 0;
-    }
-    double t1 = Now();
+    ChildResult f = RunChild("floor", path, 0, folder);
+    ChildResult l = RunChild("load", path, 0, folder);
     if (round < 0) continue;
-    floor.push_back(f1 - f0);
-    load.push_back(t1 - f1);
-    perFloor.push_back((t1 - f1) / (f1 - f0));
+    floorRuns.push_back(f);
+    loadRuns.push_back(l);
   }
-  printf("%s: %zu bytes; %d rounds, min / median / max\n", label, text.size(), rounds);
+  std::vector<double> floor, load;
+  for (const ChildResult& r : floorRuns) floor.push_back(r.ms);
+  for (const ChildResult& r : loadRuns) load.push_back(r.ms);
+  printf("%s: %zu bytes, %.0f sections loaded; %d rounds, min / median / max\n", label, text.size(),
+         loadRuns.back().found, rounds);
   PrintRow("ReadFile of the file (floor)", floor, "ms");
-  PrintRow("CProfile load + one query", load, "ms");
-  PrintRow("CProfile / floor", perFloor, "x");
-  MemoryFigures ours = MeasureInChild(path, "load", 0, folder);
-  double size = static_cast<double>(text.size());
-  printf("  peak memory added by the load: heap %.2f MiB = %.2fx the file, working set %.2f MiB = %.2fx%s\n",
-         MiB(ours.heap), ours.heap / size, MiB(ours.workingSet), ours.workingSet / size, found ? "" : " (key NOT found)");
+  PrintRow("CProfile load", load, "ms");
+  PrintRow("CProfile / floor", Ratios(load, floor), "x");
+  printf("  peak memory added by the load (heap in use / working set), median:\n");
+  PrintMemory("CProfile", loadRuns, static_cast<double>(text.size()));
   DeleteFileA(path.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 6 && strcmp(argv[1], "--memory") == 0)
-    return MemoryChild(argv[2], argv[3], argv[4], strtoul(argv[5], nullptr, 10));
+  if (argc == 6 && strcmp(argv[1], "--child") == 0)
+    return Child(argv[2], argv[3], argv[4], strtoul(argv[5], nullptr, 10));
   int rounds = argc > 1 ? atoi(argv[1]) : 7;
   if (rounds < 1) rounds = 1;
   char tmp[MAX_PATH];
@@ -424,8 +424,10 @@ int main(int argc, char** argv) {
   for (size_t i = 1; i < sizeof(results) / sizeof(results[0]); ++i) {
     const SizeResult& a = results[i - 1];
     const SizeResult& b = results[i];
-    printf("  %s -> %s: %.1fx the bytes, %.1fx the time (ReadFile: %.1fx)\n", a.label, b.label,
-           static_cast<double>(b.bytes) / a.bytes, b.profileMedian / a.profileMedian, b.floorMedian / a.floorMedian);
+    double bytes = static_cast<double>(b.bytes) / a.bytes;
+    printf("  %s -> %s: %.2fx the bytes, %.2fx the time (%.2fx per byte; ReadFile: %.2fx the time)\n", a.label,
+           b.label, bytes, b.profileMedian / a.profileMedian, b.profileMedian / a.profileMedian / bytes,
+           b.floorMedian / a.floorMedian);
   }
 
   std::string sections, lines = "[BIG]\r\n";
@@ -438,7 +440,7 @@ int main(int argc, char** argv) {
     snprintf(record, sizeof record, "KEY_%06d = value %06d\r\n", i, i);
     lines += record;
   }
-  RunShape("60,000 short sections", sections, "SECTION_59999", "KEY", folder, rounds);
-  RunShape("100,000 lines in one section", lines, "BIG", "KEY_099999", folder, rounds);
+  RunShape("60,000 short sections", sections, folder, rounds);
+  RunShape("100,000 lines in one section", lines, folder, rounds);
   return 0;
 }
