@@ -291,15 +291,27 @@ class LineSink {
       line_[n] = 0;
       if (IsSection(line_)) {
         current_ = list_.AddSection(line_);
+        if (!current_) {
+          // Only an empty name opens no section; any other header does unless memory ran out.
+          char name[kNameSize];
+          HeaderName(line_, name, sizeof name);
+          if (name[0]) NoMemory();
+        }
         return;
       }
       begin = line_;
     }
-    if (current_) list_.AppendLine(current_, begin, n);
+    if (current_ && !list_.AppendLine(current_, begin, n)) NoMemory();
   }
   size_t TooLongLine() const { return tooLong_; }
+  size_t OutOfMemoryLine() const { return outOfMemory_; }
 
  private:
+  // The line just ended could not be stored: the parse ends there, as for a line too long.
+  void NoMemory() {
+    outOfMemory_ = number_ - 1;
+    done_ = true;
+  }
   void Append(const char* p, size_t n) {
     if (length_ + n > kLineSize - 1) {
       overflow_ = true;  // reported at its line end, unless a NUL ends the text first
@@ -322,6 +334,7 @@ class LineSink {
   size_t length_ = 0;
   size_t number_ = 1;  // of the line being read, counting every line of the processed text
   size_t tooLong_ = 0;
+  size_t outOfMemory_ = 0;
   bool overflow_ = false;
   bool done_ = false;
 };
@@ -675,6 +688,7 @@ void ParseProfileData(const char* data, size_t length, CSectionList& list, Parse
   if (report) {
     report->tooLongLine = sink.TooLongLine();
     report->unterminatedComment = unterminated;
+    report->outOfMemoryLine = sink.OutOfMemoryLine();
   }
 }
 

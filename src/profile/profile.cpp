@@ -122,6 +122,9 @@ DWORD CProfile::LoadFile(const char* path, CSectionList* list) {
   bool unterminated = report.unterminatedComment;
   size_t tooLong = report.tooLongLine;
   if (unterminated) AppLog().Write("Profile %s: comment \"/*\" without end, the rest of the file is ignored", path);
+  if (report.outOfMemoryLine)
+    AppLog().Write("Profile %s: out of memory at line %u, the rest of the file is ignored", path,
+                   static_cast<unsigned>(report.outOfMemoryLine));
   if (tooLong)
     AppLog().Write("Profile %s: line %u (counting non-empty lines) is longer than %u characters, the rest of the "
                    "file is ignored", path,
