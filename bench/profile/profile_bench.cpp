@@ -308,47 +308,54 @@ void PrintMemory(const char* who, const std::vector<ChildResult>& runs, double s
   printf("    %-9s %8.2f MiB = %.2fx the file   /  %8.2f MiB = %.2fx\n", who, MiB(h), h / size, MiB(w), w / size);
 }
 
-struct SizeResult {
+// One generated file and what the rounds measured on it.
+struct SizeRun {
   const char* label;
-  size_t bytes;
-  double profileMedian;
-  double floorMedian;
+  size_t target;
+  std::string path;
+  std::vector<Key> keys;
+  size_t bytes = 0, sections = 0;
+  std::vector<ChildResult> floor, naive, profile, reader;
 };
 
-SizeResult Run(const char* label, size_t target, const std::string& folder, int rounds, bool api) {
-  std::vector<Key> keys;
-  std::string text = Generate(target, &keys);
-  std::string path = folder + "\\bench_" + label + ".ini";
-  WriteWhole(path, text);
-  size_t sections = 0;
-  for (size_t i = 0; i < keys.size(); ++i) sections += i == 0 || keys[i].section != keys[i - 1].section;
+std::vector<double> Millis(const std::vector<ChildResult>& runs) {
+  std::vector<double> v;
+  for (const ChildResult& r : runs) v.push_back(r.ms);
+  return v;
+}
 
-  std::vector<ChildResult> floorRuns, naiveRuns, profileRuns, readerRuns;
-  for (int round = -1; round < rounds; ++round) {  // round -1 warms the file cache
-    ChildResult f = RunChild("floor", path, 0, folder);
-    ChildResult n = RunChild("naive", path, target, folder);
-    ChildResult p = RunChild("profile", path, target, folder);
-    ChildResult r = RunChild("reader", path, target, folder);
-    if (round < 0) continue;
-    floorRuns.push_back(f);
-    naiveRuns.push_back(n);
-    profileRuns.push_back(p);
-    readerRuns.push_back(r);
-  }
-  auto ms = [](const std::vector<ChildResult>& runs) {
-    std::vector<double> v;
-    for (const ChildResult& r : runs) v.push_back(r.ms);
-    return v;
-  };
-  std::vector<double> floor = ms(floorRuns), naive = ms(naiveRuns), total = ms(profileRuns), reader = ms(readerRuns);
+void Prepare(SizeRun* run, const std::string& folder) {
+  std::string text = Generate(run->target, &run->keys);
+  run->path = folder + "\\bench_" + run->label + ".ini";
+  WriteWhole(run->path, text);
+  run->bytes = text.size();
+  for (size_t i = 0; i < run->keys.size(); ++i)
+    run->sections += i == 0 || run->keys[i].section != run->keys[i - 1].section;
+}
+
+// One round on one file: floor, naive parse, CProfile and CProfileReader, each in a process of its own.
+void Measure(SizeRun* run, const std::string& folder, bool keep) {
+  ChildResult f = RunChild("floor", run->path, 0, folder);
+  ChildResult n = RunChild("naive", run->path, run->target, folder);
+  ChildResult p = RunChild("profile", run->path, run->target, folder);
+  ChildResult r = RunChild("reader", run->path, run->target, folder);
+  if (!keep) return;
+  run->floor.push_back(f);
+  run->naive.push_back(n);
+  run->profile.push_back(p);
+  run->reader.push_back(r);
+}
+
+void Report(const SizeRun& run, int rounds, bool api) {
+  std::vector<double> floor = Millis(run.floor), naive = Millis(run.naive), total = Millis(run.profile),
+                      reader = Millis(run.reader);
   std::vector<double> load, query;
-  for (const ChildResult& r : profileRuns) {
+  for (const ChildResult& r : run.profile) {
     load.push_back(r.loadMs);
     query.push_back(r.ms - r.loadMs);
   }
-
   printf("%s file: %zu bytes, %zu keys in %zu sections; %d rounds, each figure from a fresh process;"
-         " min / median / max\n", label, text.size(), keys.size(), sections, rounds);
+         " min / median / max\n", run.label, run.bytes, run.keys.size(), run.sections, rounds);
   PrintRow("ReadFile of the file (floor)", floor, "ms");
   PrintRow("naive parse into maps + query all", naive, "ms");
   PrintRow("CProfile load + query all", total, "ms");
@@ -357,26 +364,23 @@ SizeResult Run(const char* label, size_t target, const std::string& folder, int 
   PrintRow("CProfileReader open + query all", reader, "ms");
   PrintRow("CProfile / floor", Ratios(total, floor), "x");
   PrintRow("CProfile / naive", Ratios(total, naive), "x");
-  printf("  keys found: CProfile %.0f, naive %.0f, reader %.0f of %zu\n", profileRuns.back().found,
-         naiveRuns.back().found, readerRuns.back().found, keys.size());
-  double size = static_cast<double>(text.size());
+  printf("  keys found: CProfile %.0f, naive %.0f, reader %.0f of %zu\n", run.profile.back().found,
+         run.naive.back().found, run.reader.back().found, run.keys.size());
+  double size = static_cast<double>(run.bytes);
   printf("  peak memory added by load + query all (heap in use / working set), median:\n");
-  PrintMemory("CProfile", profileRuns, size);
-  PrintMemory("naive", naiveRuns, size);
-
+  PrintMemory("CProfile", run.profile, size);
+  PrintMemory("naive", run.naive, size);
   if (api) {
     std::unique_ptr<char[]> buffer(new char[32768]);
     double a0 = Now();
     size_t apiFound = 0;
-    for (const Key& k : keys)
+    for (const Key& k : run.keys)
       apiFound +=
-          GetPrivateProfileStringA(k.section.c_str(), k.key.c_str(), "", buffer.get(), 32768, path.c_str()) > 0;
+          GetPrivateProfileStringA(k.section.c_str(), k.key.c_str(), "", buffer.get(), 32768, run.path.c_str()) > 0;
     double a1 = Now();
     printf("  GetPrivateProfileStringA query all: %.1f ms (one round, %zu found), %.0fx the CProfile median\n",
            a1 - a0, apiFound, (a1 - a0) / Of(total).median);
   }
-  DeleteFileA(path.c_str());
-  return {label, text.size(), Of(total).median, Of(floor).median};
 }
 
 // A hostile shape: its load against the floor, and the load's peak memory.
@@ -415,20 +419,30 @@ int main(int argc, char** argv) {
   GetTempPathA(sizeof(tmp), tmp);
   std::string folder = tmp;
   if (!folder.empty() && folder.back() == '\\') folder.pop_back();
-  SizeResult results[] = {
-      Run("100KB", 100 * 1024, folder, rounds, true),
-      Run("1MB", 1024 * 1024, folder, rounds, true),
-      Run("10MB", 10 * 1024 * 1024, folder, rounds, false),
-  };
-  printf("scaling of the CProfile median (load + query all) with the file size:\n");
-  for (size_t i = 1; i < sizeof(results) / sizeof(results[0]); ++i) {
-    const SizeResult& a = results[i - 1];
-    const SizeResult& b = results[i];
-    double bytes = static_cast<double>(b.bytes) / a.bytes;
-    printf("  %s -> %s: %.2fx the bytes, %.2fx the time (%.2fx per byte; ReadFile: %.2fx the time)\n", a.label,
-           b.label, bytes, b.profileMedian / a.profileMedian, b.profileMedian / a.profileMedian / bytes,
-           b.floorMedian / a.floorMedian);
+  // The sizes take turns within each round, so that a change in the machine's speed during the run moves
+  // them alike; the scaling is then taken round by round.
+  SizeRun runs[] = {{"100KB", 100 * 1024, {}, {}}, {"1MB", 1024 * 1024, {}, {}}, {"10MB", 10 * 1024 * 1024, {}, {}}};
+  const size_t count = sizeof(runs) / sizeof(runs[0]);
+  for (SizeRun& run : runs) Prepare(&run, folder);
+  for (int round = -1; round < rounds; ++round) {  // round -1 warms the file cache
+    for (SizeRun& run : runs) Measure(&run, folder, round >= 0);
   }
+  for (const SizeRun& run : runs) Report(run, rounds, run.target <= 1024 * 1024);
+  printf("scaling of CProfile load + query all with the file size, round by round; min / median / max:\n");
+  for (size_t i = 1; i < count; ++i) {
+    const SizeRun& a = runs[i - 1];
+    const SizeRun& b = runs[i];
+    double bytes = static_cast<double>(b.bytes) / a.bytes;
+    std::vector<double> time = Ratios(Millis(b.profile), Millis(a.profile));
+    std::vector<double> perByte, floorTime = Ratios(Millis(b.floor), Millis(a.floor));
+    for (double t : time) perByte.push_back(t / bytes);
+    char what[64];
+    snprintf(what, sizeof what, "%s -> %s (%.2fx the bytes): time", a.label, b.label, bytes);
+    PrintRow(what, time, "x");
+    PrintRow("  the same per byte", perByte, "x");
+    PrintRow("  ReadFile's time", floorTime, "x");
+  }
+  for (SizeRun& run : runs) DeleteFileA(run.path.c_str());
 
   std::string sections, lines = "[BIG]\r\n";
   char record[64];
