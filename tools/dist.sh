@@ -31,7 +31,7 @@ place() {
   local src=$1 rel=$2
   local dst=$cd_dir/$rel dbg=$sym_dir/$rel.debug
   mkdir -p "$(dirname "$dst")" "$(dirname "$dbg")"
-  if "$objdump" -h "$src" | grep -q ' \.debug_info '; then
+  if "$objdump" -h "$src" | grep ' \.debug_info ' >/dev/null; then
     "$objcopy" --only-keep-debug "$src" "$dbg"
     # The link is made from the symbols folder so that it records the file name only.
     (cd "$(dirname "$dbg")" && "$objcopy" --strip-all --add-gnu-debuglink="$(basename "$dbg")" "$src" "$dst")
