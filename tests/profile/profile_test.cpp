@@ -592,20 +592,22 @@ TEST_F(ProfileTest, LargeFilesTakeMemoryInProportion) {
   // line and ran out of memory: what a loaded list holds now stays within four times the file.
   struct Shape {
     const char* name;
-    int count;
-    const char* format;  // one record: a section, or a line of section BIG
+    bool manySections;  // 60,000 sections of one line, or one section BIG of 100,000 lines
     const char* lastSection;
     const char* lastKey;
     const char* lastValue;
   } shapes[] = {
-      {"60,000 sections", 60000, "[SECTION_%05d]\r\nKEY = value %05d\r\n", "section_59999", "key", "value 59999"},
-      {"100,000 lines in one section", 100000, "KEY_%06d = value %06d\r\n", "BIG", "key_099999", "value 099999"},
+      {"60,000 sections", true, "section_59999", "key", "value 59999"},
+      {"100,000 lines in one section", false, "BIG", "key_099999", "value 099999"},
   };
   for (const Shape& shape : shapes) {
-    std::string text = shape.count == 60000 ? "" : "[BIG]\r\n";
+    std::string text = shape.manySections ? "" : "[BIG]\r\n";
     char record[64];
-    for (int i = 0; i < shape.count; ++i) {
-      snprintf(record, sizeof record, shape.format, i, i);
+    for (int i = 0; i < (shape.manySections ? 60000 : 100000); ++i) {
+      if (shape.manySections)
+        snprintf(record, sizeof record, "[SECTION_%05d]\r\nKEY = value %05d\r\n", i, i);
+      else
+        snprintf(record, sizeof record, "KEY_%06d = value %06d\r\n", i, i);
       text += record;
     }
     CProfile p(Write("large.ini", text).c_str(), nullptr);
