@@ -6,7 +6,7 @@
 #                                   modules, and launcher.exe with its libraries in Launcher\)
 # Symbols: BUILD_DIR/dist/symbols  (NAME.debug for each binary that had debug information, at the same
 #                                   relative path; each stripped binary names its file in .gnu_debuglink)
-# Prints each binary's size against its budget (setup.exe 1 MiB, launcher.exe and each module 300 KiB)
+# Prints each binary's size against its budget (Setup.exe 1 MiB, launcher.exe and each module 300 KiB)
 # and fails when one is over.
 set -euo pipefail
 bld=$(cd "${1:-build/win}" && pwd)
@@ -46,6 +46,11 @@ place "$bin/resource/CVres.dll" CVres.dll
 # modules, as make demo lays them out).
 for m in Cvrun Cvutil Cvrmtint Cvdiag CvNetMan CVpre Setip; do place "$bin/$m.dll" "data/$m.dll"; done
 place "$bin/cvwsp.dll" data/Setup/Bin/cvwsp.dll
+# The programs the items run, where the sample's items look for them (when the build has them).
+if [ -f "$bin/CvInst.exe" ]; then
+  place "$bin/CvInst.exe" data/CvInst.exe
+  place "$bin/CvInst.exe" Apps/Utility/setup.exe
+fi
 # launcher.exe beside the SNMP library it links, the USB library and the supplies modules it loads.
 place "$bin/launcher.exe" Launcher/launcher.exe
 for m in CvnSNMPR UsbIo IQlmSupp_EN IQlmSupp_FR IQlm98_EN; do place "$bin/$m.dll" "Launcher/$m.dll"; done
@@ -57,16 +62,20 @@ echo "== debug information: $sym_dir"
 printf '%-28s %10s %10s %12s\n' file bytes budget debug-file
 while IFS= read -r f; do
   rel=${f#"$cd_dir"/}
-  case "$(basename "$f")" in
+  # Budgets: Setup.exe 1 MiB; launcher.exe and every module 300 KiB; other programs have none.
+  case "$rel" in
     Setup.exe) budget=$((1024 * 1024)) ;;
-    *) budget=$((300 * 1024)) ;;
+    Launcher/launcher.exe | *.dll) budget=$((300 * 1024)) ;;
+    *) budget=0 ;;
   esac
   size=$(stat -c %s "$f")
   dbg="-"
   [ -f "$sym_dir/$rel.debug" ] && dbg=$(stat -c %s "$sym_dir/$rel.debug")
   mark=""
-  if [ "$size" -gt "$budget" ]; then mark="  OVER BUDGET"; over=1; fi
-  printf '%-28s %10d %10d %12s%s\n' "$rel" "$size" "$budget" "$dbg" "$mark"
+  if [ "$budget" -gt 0 ] && [ "$size" -gt "$budget" ]; then mark="  OVER BUDGET"; over=1; fi
+  shown=$budget
+  [ "$budget" = 0 ] && shown="-"
+  printf '%-28s %10d %10s %12s%s\n' "$rel" "$size" "$shown" "$dbg" "$mark"
 done < <(find "$cd_dir" -type f \( -iname '*.exe' -o -iname '*.dll' \) | sort)
 echo "== image total: $(du -sb "$cd_dir" | cut -f1) bytes"
 if [ "$over" = 1 ]; then
