@@ -5,7 +5,7 @@ NATBLD  := $(BUILD)/native
 JOBS    ?= $(shell nproc)
 GUI     ?= 0
 
-.PHONY: demo test build bootstrap native clean layers
+.PHONY: demo test dist build bootstrap native clean layers
 
 bootstrap:
 	@bash tools/bootstrap.sh
@@ -35,6 +35,11 @@ test: layers build native
 # Builds and runs the sample product (GUI=1 also runs the interactive wizard under Xvfb with screenshots).
 demo: build
 	@bash tools/demo.sh $(WINBLD) $(GUI)
+
+# Builds, then writes the sample's CD image with stripped programs and modules (debug information in
+# separate files beside it) and checks their sizes.
+dist: build
+	@bash tools/dist.sh $(WINBLD)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,10 +1,14 @@
 // Start-up benchmark: time to the first wizard page and a silent run of the sample product, against the
-// start of a program that does nothing, all started the same way in the same run. Not a test.
+// start of a program that does nothing and against a program that shows one window, all started and timed
+// the same way in the same run. Not a test.
 //
 //   startup_bench SAMPLE_CD [RUNS]
 //
-// SAMPLE_CD is a folder with Setup.exe beside the sample's files (make demo prepares one). Prints the median
-// of each figure and its ratio to the bare process start.
+// SAMPLE_CD is a folder with Setup.exe beside the sample's files (make demo prepares one). A window counts
+// as shown when a visible top-level window of the process has a visible dialog child; the one-window
+// program (startup_window.exe) is found by that same test. Prints min / median / max of each figure over
+// the runs, and the ratios taken run by run. For stable figures put the prefix's wineserver and the
+// benchmark on one CPU (see bench/profile/profile_bench.cpp).
 #include <windows.h>
 
 #include "../common/bench_clock.h"
@@ -81,11 +85,31 @@ double RunToFirstPage(const std::string& commandLine) {
   return ms;
 }
 
-double Median(std::vector<double> v) {
+struct Spread {
+  double min, median, max;
+  size_t count;
+};
+
+// Over the runs that produced a figure (-1 marks a failed run).
+Spread Of(std::vector<double> v) {
   v.erase(std::remove(v.begin(), v.end(), -1.0), v.end());
-  if (v.empty()) return -1;
+  if (v.empty()) return {-1, -1, -1, 0};
   std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  return {v.front(), v[v.size() / 2], v.back(), v.size()};
+}
+
+void Print(const char* what, const std::vector<double>& v, const char* unit) {
+  Spread s = Of(v);
+  printf("%-36s %8.1f / %8.1f / %8.1f %s", what, s.min, s.median, s.max, unit);
+  if (s.count != v.size()) printf("  (%zu of %zu runs failed)", v.size() - s.count, v.size());
+  printf("\n");
+}
+
+// a / b run by run, where both produced a figure.
+std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(a[i] > 0 && b[i] > 0 ? a[i] / b[i] : -1.0);
+  return r;
 }
 
 }  // namespace
@@ -96,23 +120,34 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string cd = argv[1];
-  int runs = argc > 2 ? atoi(argv[2]) : 5;
+  int runs = argc > 2 ? atoi(argv[2]) : 7;
+  if (runs < 1) runs = 1;
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, sizeof self);
-  std::string noop = self;
-  noop = noop.substr(0, noop.rfind('\\')) + "\\startup_noop.exe";
+  std::string folder = self;
+  folder = folder.substr(0, folder.rfind('\\'));
+  std::string noop = "\"" + folder + "\\startup_noop.exe\"";
+  std::string window = "\"" + folder + "\\startup_window.exe\"";
   std::string setup = "\"" + cd + "\\Setup.exe\"";
 
-  std::vector<double> bare, silent, page;
+  // One unmeasured round first: the file cache and the prefix's first start of each program.
+  RunToEnd(noop);
+  RunToFirstPage(window);
+  RunToFirstPage(setup);
+  std::vector<double> bare, silent, oneWindow, page;
   for (int i = 0; i < runs; ++i) {
-    bare.push_back(RunToEnd("\"" + noop + "\""));
+    bare.push_back(RunToEnd(noop));
     silent.push_back(RunToEnd(setup + " /S"));
+    oneWindow.push_back(RunToFirstPage(window));
     page.push_back(RunToFirstPage(setup));
   }
-  double b = Median(bare), s = Median(silent), p = Median(page);
-  printf("runs: %d (medians)\n", runs);
-  printf("bare process start:      %8.1f ms\n", b);
-  printf("silent run of the sample: %8.1f ms  (%.1fx the bare start)\n", s, b > 0 ? s / b : 0.0);
-  printf("start to first page:      %8.1f ms  (%.1fx the bare start)\n", p, b > 0 ? p / b : 0.0);
-  return b > 0 && s > 0 && p > 0 ? 0 : 1;
+  printf("runs: %d, min / median / max\n", runs);
+  Print("bare process start", bare, "ms");
+  Print("silent run of the sample", silent, "ms");
+  Print("one-window program: window shown", oneWindow, "ms");
+  Print("setup: start to first page", page, "ms");
+  Print("silent run / bare start", Ratios(silent, bare), "x");
+  Print("first page / bare start", Ratios(page, bare), "x");
+  Print("first page / one-window program", Ratios(page, oneWindow), "x");
+  return Of(bare).count && Of(silent).count && Of(oneWindow).count && Of(page).count ? 0 : 1;
 }

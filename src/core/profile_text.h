@@ -44,6 +44,8 @@ const CharTable& Chars();
 size_t CharLen(const char* p);
 // Case-insensitive equality, two-byte characters compared exactly.
 bool EqualNoCase(const char* a, const char* b);
+// A hash that is the same for texts EqualNoCase holds for (under the current table).
+uint32_t HashNoCase(const char* text);
 // The text with single-byte characters upper-cased (two-byte characters kept): equal folds are EqualNoCase.
 void FoldCase(const char* text, std::string& out);
 // Changes with every SetCharTable (folded texts made under another table are stale).
@@ -70,9 +72,22 @@ bool IsSection(const char* line);
 // Section name of a header line (or of a name given to a lookup): leading spaces, tabs, double quotes and
 // '[' and trailing spaces, tabs, double quotes and ']' removed; cut to size - 1.
 void HeaderName(const char* line, char* name, size_t size);
+// The same name without a copy where none is needed: line itself when nothing is trimmed or cut, else
+// name[size] filled by HeaderName.
+const char* HeaderNameView(const char* line, char* name, size_t size);
 // Splits at the first '=' into trimmed key and value (no '=': the whole line is the key, value empty);
 // each cut to its buffer.
 void SplitLine(const char* line, char* key, size_t keySize, char* value, size_t valueSize);
+// The same split as spans of line: trimmed, neither cut nor terminated.
+struct LineSpans {
+  const char* key;
+  size_t keyLength;
+  const char* value;
+  size_t valueLength;
+};
+LineSpans SplitSpans(const char* line);
+// The same over line[length] (no terminator needed; no NUL inside).
+LineSpans SplitSpans(const char* line, size_t length);
 
 // "0x" anywhere: hexadecimal of the last 8 characters once every 0X is removed; otherwise atoi.
 uint32_t StringToDword(const char* text);
@@ -98,9 +113,13 @@ size_t Parsing(const char* text, CSectionList& list);
 struct ParseReport {
   size_t tooLongLine = 0;            // line number (after comment removal) that ended the parse, or 0
   bool unterminatedComment = false;  // a "/*" without "*/" dropped the rest of the file
+  size_t outOfMemoryLine = 0;        // line number that found no memory (the parse ended there), or 0
 };
 // ProcessData and Parsing over raw file bytes (the file's data without the appended CR LF).
 void ParseProfile(const char* raw, size_t length, CSectionList& list, ParseReport* report = nullptr);
+// The same over data that already ends with the appended CR LF (a loaded file), in one pass: the lines go
+// from comment removal straight into the list, without a processed copy of the text.
+void ParseProfileData(const char* data, size_t length, CSectionList& list, ParseReport* report = nullptr);
 
 // Calls visit with each candidate name for the most specific variant of base, most specific first:
 // base + "." + each suffix whose bit is set, from 2^k - 1 down to 0, the first suffix being the most

@@ -102,26 +102,29 @@ DWORD CProfile::LoadFile(const char* path, CSectionList* list) {
   DWORD high = 0;
   DWORD size = GetFileSize(file.get(), &high);
   if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return GetLastError();
-  // Two buffers of twice the data (with CR LF appended): the raw text and the processed text.
   if (high != 0 || size > 0x10000000) return ERROR_OUTOFMEMORY;
-  size_t length = static_cast<size_t>(size) + 2;
-  std::unique_ptr<char[]> raw(new (std::nothrow) char[2 * length + 1]());
-  std::unique_ptr<char[]> text(new (std::nothrow) char[2 * length + 1]());
-  if (!raw || !text) return ERROR_OUTOFMEMORY;
+  // The file's bytes with CR LF appended, so that the last line always ends. Comment removal and line
+  // splitting then go straight from this buffer into the list.
+  std::unique_ptr<char[]> data(new (std::nothrow) char[static_cast<size_t>(size) + 2]);
+  if (!data) return ERROR_OUTOFMEMORY;
   DWORD total = 0;
   while (total < size) {
     DWORD got = 0;
-    if (!ReadFile(file.get(), raw.get() + total, size - total, &got, nullptr)) return GetLastError();
+    if (!ReadFile(file.get(), data.get() + total, size - total, &got, nullptr)) return GetLastError();
     if (got == 0) break;
     total += got;
   }
-  raw[total] = '\r';
-  raw[total + 1] = '\n';
-  // ProcessData and Parsing, keeping what they dropped for the log.
-  bool unterminated = false;
-  profile_text::ProcessData(raw.get(), total + 2, text.get(), 2 * length + 1, &unterminated);
-  size_t tooLong = profile_text::Parsing(text.get(), *list);
+  data[total] = '\r';
+  data[total + 1] = '\n';
+  file.reset();
+  profile_text::ParseReport report;
+  profile_text::ParseProfileData(data.get(), static_cast<size_t>(total) + 2, *list, &report);
+  bool unterminated = report.unterminatedComment;
+  size_t tooLong = report.tooLongLine;
   if (unterminated && m_log) m_log->Write("Profile %s: comment \"/*\" without end, the rest of the file is ignored", path);
+  if (report.outOfMemoryLine && m_log)
+    m_log->Write("Profile %s: out of memory at line %u, the rest of the file is ignored", path,
+                 static_cast<unsigned>(report.outOfMemoryLine));
   if (tooLong && m_log)
     m_log->Write("Profile %s: line %u (counting non-empty lines) is longer than %u characters, the rest of the "
                    "file is ignored", path,
@@ -163,8 +166,20 @@ DWORD CProfile::ConvertDefinedString(char* text, DWORD size, BOOL convertEscapes
 
 DWORD CProfile::GetString(const char* section, const char* key, char* buffer, DWORD size, BOOL convertEscapes) {
   if (!buffer || size == 0) return ERROR_INVALID_PARAMETER;
-  if (!m_list.GetValue(section, key, buffer, size)) return ERROR_INVALID_DATA;
-  ConvertDefinedString(buffer, size, convertEscapes);
+  const LINE_LIST* line = section ? m_list.FindKey(m_list.FindSection(section), key, 0) : nullptr;
+  if (!line) return ERROR_INVALID_DATA;
+  // Copied as CSectionList::GetValue does. Most values hold neither '%' nor a backslash, and then there is
+  // nothing for ConvertDefinedString to expand or convert: noticed while copying.
+  const char* value = line->value;
+  bool plain = true;
+  DWORD i = 0;
+  for (; i + 1 < size && value[i]; ++i) {
+    char c = value[i];
+    buffer[i] = c;
+    if (c == '%' || c == '\\') plain = false;
+  }
+  buffer[i] = 0;
+  if (!plain) ConvertDefinedString(buffer, size, convertEscapes);
   return 0;
 }
 

@@ -228,6 +228,8 @@ TEST(ProfileText, ConvertDefinedString) {
       {"%E%end", false, 64, "end", 0},
       {"Line1\\nLine2\\r", true, 64, "Line1\nLine2\r", 0},
       {"Line1\\nLine2", false, 64, "Line1\\nLine2", 0},
+      {".\\bitmaps\\a.bmp", true, 64, ".\\bitmaps\\a.bmp", 0},  // no \r or \n: nothing to convert
+      {".\\new\\a.bmp", true, 64, ".\new\\a.bmp", 0},      // even inside a path
       {"%BIG%", false, 10, "%BIG%", 14},  // 10 characters and the terminator do not fit in 10 bytes
       {"%BIG%", false, 11, "0123456789", 0},
       {"%SELF%", false, 64, "%SELF%", 14},
@@ -522,4 +524,132 @@ TEST(SectionList, LookupsSurviveACharacterTableChange) {
   EXPECT_TRUE(list.DeleteSection("ALPHA"));
   EXPECT_EQ(nullptr, list.FindSection("alpha"));
   EXPECT_EQ(2u, list.SectionCount());
+}
+
+TEST(ProfileText, OnePassParseMatchesTwoPasses) {
+  // ParseProfileData takes each line straight from comment removal, in place where it can; ProcessData
+  // into a buffer followed by Parsing is the same rule in two passes. Both give the same list and report.
+  std::string tooLong(4096, 'y');
+  struct Row {
+    const char* name;
+    std::string text;
+    const char* expected;  // under the single-byte table
+    size_t tooLongLine;
+  } rows[] = {
+      {"plain", "[S]\r\nA=1\r\n  B = 2  \r\n", "[S]A=1|B=2|", 0},
+      {"comments cut a line into pieces", "[S]\r\nA=1/* c */2/* d */3 // e\r\nB=x\"/*\"y\r\n", "[S]A=123|B=x\"/*\"y|", 0},
+      {"block comment joins lines", "[S]\r\nA=1 /* x\r\n*/ 2\r\n", "[S]A=1  2|", 0},
+      {"header in pieces", "[S/* c */]\r\nA=1\r\n[T] /* x */ \r\nB=2\r\n", "[S]A=1|[T]B=2|", 0},
+      {"bracket lines that are no header", "[S]\r\n[x] y\r\n  [z\r\n", "[S][x] y=|[z=|", 0},
+      {"NUL in a line", std::string("[S]\r\nA=1\r\nB=2\0x\r\nC=3\r\n", 22), "[S]A=1|", 0},
+      {"NUL before a too-long line ends", "[S]\r\nA=1\r\nB=" + tooLong + std::string("\0\r\nC=1\r\n", 7), "[S]A=1|", 0},
+      {"longest line", "[S]\r\nA=" + std::string(4093, 'x') + "\r\nB=1\r\n",
+       nullptr, 0},
+      {"too-long line", "[S]\r\nA=1\r\n" + tooLong + "\r\nB=1\r\n", "[S]A=1|", 3},
+      {"too long once its pieces are joined",
+       "[S]\r\nA=" + std::string(3000, 'a') + "/* c */" + std::string(1094, 'b') + "\r\nB=1\r\n", "[S]", 2},
+      {"unterminated comment", "[S]\r\nA=1 /* open\r\nB=2\r\n", "[S]A=1|", 0},
+      {"two-byte characters", "[S]\r\nK\x81/=\x81\"//x\r\n[\x81]]\r\nA=\x81", nullptr, 0},
+      {"CR only and blank lines", "\r[S]\r \t\rA=1\r\r\n", "[S]A=1|", 0},
+  };
+  for (bool twoByte : {false, true}) {
+    TableGuard guard;
+    if (twoByte) pt::SetCharTable(ShiftJisLikeTable());
+    for (const Row& r : rows) {
+      std::string data = r.text + "\r\n";
+      CSectionList onePass, twoPasses;
+      pt::ParseReport report;
+      pt::ParseProfileData(data.data(), data.size(), onePass, &report);
+      std::vector<char> processed(2 * data.size() + 1);
+      bool unterminated = false;
+      pt::ProcessData(data.data(), data.size(), processed.data(), processed.size(), &unterminated);
+      size_t tooLongLine = pt::Parsing(processed.data(), twoPasses);
+      EXPECT_EQ(Dump(twoPasses), Dump(onePass)) << r.name << (twoByte ? " (two-byte)" : "");
+      EXPECT_EQ(tooLongLine, report.tooLongLine) << r.name << (twoByte ? " (two-byte)" : "");
+      EXPECT_EQ(unterminated, report.unterminatedComment) << r.name;
+      if (!twoByte && r.expected) EXPECT_EQ(r.expected, Dump(onePass)) << r.name;
+      if (!twoByte) EXPECT_EQ(r.tooLongLine, report.tooLongLine) << r.name;
+    }
+  }
+}
+
+TEST(SectionList, ValuesChangeWithoutMovingTheirLine) {
+  CSectionList list;
+  SECTION_LIST* s = list.AddSection("S");
+  list.AddLine(s, "A = short");
+  LINE_LIST* b = list.AddLine(s, "B = 12345");
+  list.AddLine(s, "C = 3");
+  std::string longer(5000, 'L');
+  struct Step {
+    const char* how;
+    std::string value;
+    std::string stored;
+  } steps[] = {
+      {"shorter", "1", "1"},
+      {"same length again", "12345", "12345"},
+      {"longer", "123456789", "123456789"},
+      {"beyond the field", longer, longer.substr(0, 4095)},
+      {"empty", "", ""},
+  };
+  for (const Step& step : steps) {
+    ASSERT_TRUE(list.SetValue("S", "b", step.value.c_str())) << step.how;
+    EXPECT_EQ(b, list.FindKey(s, "B")) << step.how;
+    EXPECT_EQ(step.stored, b->value) << step.how;
+    EXPECT_STREQ("B", b->key) << step.how;
+    EXPECT_STREQ("A", b->prev->key) << step.how;
+    EXPECT_STREQ("C", b->next->key) << step.how;
+    EXPECT_EQ(b, b->next->prev) << step.how;
+    EXPECT_EQ(s, b->section) << step.how;
+  }
+  // AddLine with replace grows the value of the first line with that key, in its place.
+  EXPECT_EQ(b, list.AddLine(s, "b = a value longer than any before", true));
+  EXPECT_EQ("[S]A=short|B=a value longer than any before|C=3|", Dump(list));
+  // A value given from the list itself.
+  LINE_LIST* a = list.FindKey(s, "A");
+  EXPECT_TRUE(list.SetValue("S", "C", a->value));
+  EXPECT_EQ("[S]A=short|B=a value longer than any before|C=short|", Dump(list));
+}
+
+TEST(SectionList, ManySectionsAddedAndDeleted) {
+  CSectionList list;
+  const int count = 3000;
+  for (int i = 0; i < count; ++i) {
+    std::string name = "SECTION_" + std::to_string(i);
+    ASSERT_NE(nullptr, list.AddSection(name.c_str()));
+    list.AddLine(name.c_str(), ("K = " + std::to_string(i)).c_str());
+  }
+  for (int i = 0; i < count; i += 3) ASSERT_TRUE(list.DeleteSection(("section_" + std::to_string(i)).c_str())) << i;
+  for (int i = 0; i < count; ++i) {
+    std::string name = "Section_" + std::to_string(i);
+    SECTION_LIST* s = list.FindSection(name.c_str());
+    if (i % 3 == 0) {
+      EXPECT_EQ(nullptr, s) << name;
+      continue;
+    }
+    ASSERT_NE(nullptr, s) << name;
+    char value[16] = {};
+    EXPECT_TRUE(list.GetValue(name.c_str(), "k", value, sizeof value)) << name;
+    EXPECT_EQ(std::to_string(i), value) << name;
+  }
+  EXPECT_EQ(static_cast<size_t>(count - count / 3), list.SectionCount());
+  // A deleted name can come back, at the end.
+  SECTION_LIST* again = list.AddSection("SECTION_0");
+  ASSERT_NE(nullptr, again);
+  EXPECT_EQ(nullptr, again->firstLine);
+  EXPECT_EQ(nullptr, again->next);
+  EXPECT_EQ(again, list.FindSection("section_0"));
+}
+
+TEST(SectionList, KeysFollowACharacterTableChange) {
+  // Keys hashed under one upper-case map are found by their new equals once another map is installed.
+  TableGuard guard;
+  CSectionList list;
+  list.AddLine(list.AddSection("S"), "\xE9t\xE9 = summer");
+  pt::CharTable latin = pt::Chars();
+  latin.upper[0xE9] = 0xC9;
+  pt::SetCharTable(latin);
+  char value[16] = {};
+  EXPECT_TRUE(list.GetValue("s", "\xC9T\xC9", value, sizeof value));
+  EXPECT_STREQ("summer", value);
+  EXPECT_TRUE(list.DeleteLine("S", "\xC9t\xE9"));
 }

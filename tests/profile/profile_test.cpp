@@ -581,6 +581,36 @@ TEST_F(ProfileTest, LimitsKeepEveryTextInItsField) {
   }
 }
 
+TEST_F(ProfileTest, LargeFilesTakeMemoryInProportion) {
+  // Shapes of hostile media (many short sections, one section of many lines) once took a 4 KB record per
+  // line and ran out of memory: what a loaded list holds now stays within four times the file.
+  struct Shape {
+    const char* name;
+    bool manySections;  // 60,000 sections of one line, or one section BIG of 100,000 lines
+    const char* lastSection;
+    const char* lastKey;
+    const char* lastValue;
+  } shapes[] = {
+      {"60,000 sections", true, "section_59999", "key", "value 59999"},
+      {"100,000 lines in one section", false, "BIG", "key_099999", "value 099999"},
+  };
+  for (const Shape& shape : shapes) {
+    std::string text = shape.manySections ? "" : "[BIG]\r\n";
+    char record[64];
+    for (int i = 0; i < (shape.manySections ? 60000 : 100000); ++i) {
+      if (shape.manySections)
+        snprintf(record, sizeof record, "[SECTION_%05d]\r\nKEY = value %05d\r\n", i, i);
+      else
+        snprintf(record, sizeof record, "KEY_%06d = value %06d\r\n", i, i);
+      text += record;
+    }
+    CProfile p(Write("large.ini", text).c_str(), nullptr);
+    ASSERT_TRUE(p.IsLoaded()) << shape.name;
+    EXPECT_EQ(shape.lastValue, Get(p, shape.lastSection, shape.lastKey)) << shape.name;
+    EXPECT_LE(p.List().StorageBytes(), 4 * text.size()) << shape.name;
+  }
+}
+
 TEST_F(ProfileTest, RandomBytesLoadWithoutHarm) {
   std::mt19937 rng(1234);
   for (int round = 0; round < 20; ++round) {
