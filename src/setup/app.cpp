@@ -499,9 +499,10 @@ void CSetupApp::RunPreInstallerWorker() {
     RunPreInstaller(work.window);
     return;
   }
-  // The user-interface thread keeps dispatching messages, looking at the worker every 100 ms.
+  // The user-interface thread keeps dispatching messages until the worker ends, and wakes the moment it
+  // does (a poll would leave the first page waiting up to a poll period for nothing).
   ui::MessageLoop loop;
-  loop.RunUntil([](void* c) { return static_cast<PreInstallerWork*>(c)->done != 0; }, &work, 100);
+  loop.RunUntilSignaled(thread.get());
   WaitForSingleObject(thread.get(), INFINITE);
 }
 

@@ -88,7 +88,8 @@ MessageLoop::Pumped MessageLoop::Pump(MSG* msg) {
   return Pumped::Message;
 }
 
-MessageLoop::End MessageLoop::Loop(bool (*done)(void*), void* context, DWORD pollMs, int* exitCode) {
+MessageLoop::End MessageLoop::Loop(bool (*done)(void*), void* context, DWORD pollMs, HANDLE signal,
+                                   int* exitCode) {
   bool idle = true;
   LONG count = 0;
   MSG msg;
@@ -102,7 +103,7 @@ MessageLoop::End MessageLoop::Loop(bool (*done)(void*), void* context, DWORD pol
     // Wait for the next message (a nested loop also wakes up to test done()).
     if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
       if (done) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, pollMs, QS_ALLINPUT);
+        MsgWaitForMultipleObjects(signal ? 1 : 0, signal ? &signal : nullptr, FALSE, pollMs, QS_ALLINPUT);
       } else {
         WaitMessage();
       }
@@ -126,13 +127,22 @@ MessageLoop::End MessageLoop::Loop(bool (*done)(void*), void* context, DWORD pol
 
 int MessageLoop::Run() {
   int code = 0;
-  Loop(nullptr, nullptr, INFINITE, &code);
+  Loop(nullptr, nullptr, INFINITE, nullptr, &code);
   return code;
 }
 
 bool MessageLoop::RunUntil(bool (*done)(void*), void* context, DWORD pollMs) {
   int code = 0;
-  if (Loop(done, context, pollMs, &code) == End::Done) return true;
+  if (Loop(done, context, pollMs, nullptr, &code) == End::Done) return true;
+  PostQuitMessage(code);
+  return false;
+}
+
+bool MessageLoop::RunUntilSignaled(HANDLE handle) {
+  if (!handle) return true;
+  int code = 0;
+  auto signaled = [](void* h) { return WaitForSingleObject(static_cast<HANDLE>(h), 0) == WAIT_OBJECT_0; };
+  if (Loop(signaled, handle, INFINITE, handle, &code) == End::Done) return true;
   PostQuitMessage(code);
   return false;
 }

@@ -35,6 +35,9 @@ class MessageLoop {
   // every idle call and at least every pollMs milliseconds. WM_QUIT ends it early and is posted again for
   // the outer loop. True when done() ended it, false on WM_QUIT.
   bool RunUntil(bool (*done)(void* context), void* context, DWORD pollMs = 100);
+  // A nested loop that runs until the handle (a thread, an event) is signalled, waking the moment it is.
+  // WM_QUIT ends it early and is posted again. True when the handle ended it.
+  bool RunUntilSignaled(HANDLE handle);
   // Dispatches every message already waiting, without idle processing and without blocking. False when
   // WM_QUIT was among them (posted again).
   bool PumpPending();
@@ -56,7 +59,8 @@ class MessageLoop {
 
  private:
   enum class End { Quit, Done };
-  End Loop(bool (*done)(void*), void* context, DWORD pollMs, int* exitCode);
+  // signal (may be null): a handle whose signal also wakes the wait.
+  End Loop(bool (*done)(void*), void* context, DWORD pollMs, HANDLE signal, int* exitCode);
   enum class Pumped { Nothing, Message, Quit };
   // Takes one waiting message (PM_REMOVE), filters and dispatches it.
   Pumped Pump(MSG* msg);

@@ -108,6 +108,37 @@ TEST(MessageLoop, RunUntilEndsWhenDoneAndPassesQuitToTheOuterLoop) {
   EXPECT_EQ(loop.Run(), 3);  // the nested loop left WM_QUIT for the outer one
 }
 
+DWORD WINAPI SleepFifty(void*) {
+  Sleep(50);
+  return 0;
+}
+
+TEST(MessageLoop, RunUntilSignaledWakesWhenTheThreadEndsAndStillDispatches) {
+  // A worker that ends 50 ms in and sends no message: the loop must wake at its end, not at a poll period.
+  HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  PostMessageA(window, WM_NULL, 0, 0);
+  HANDLE thread = CreateThread(nullptr, 0, SleepFifty, nullptr, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ui::MessageLoop loop;
+  DWORD start = GetTickCount();
+  EXPECT_TRUE(loop.RunUntilSignaled(thread));
+  DWORD took = GetTickCount() - start;
+  EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+  EXPECT_LT(took, 2000u) << "ended with the thread";
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, window, 0, 0, PM_NOREMOVE)) << "messages meanwhile were dispatched";
+
+  // WM_QUIT ends it early and is left for the outer loop.
+  HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  PostQuitMessage(4);
+  EXPECT_FALSE(loop.RunUntilSignaled(never));
+  EXPECT_EQ(loop.Run(), 4);
+  CloseHandle(never);
+  CloseHandle(thread);
+  DestroyWindow(window);
+}
+
 class SwallowFilter : public ui::MessageFilter {
  public:
   UINT swallow;
