@@ -324,10 +324,10 @@ std::vector<Case> Table() {
               }).Logs("registry root key = Software\\CvHostile\\%n %x %s CvHostile CV-2400 "));
 
   // ---- Many lines and megabytes ----
-  t.push_back(Case("data_60k_sections", "60,000 short sections (2.3 MB)", kData,
+  t.push_back(Case("data_60k_sections", "60,000 short sections (2.2 MB)", kData,
                    [](Cd& cd) {
                      cd.Append(kData, Lines(60000, [](char* b, size_t n, int i) {
-                                 snprintf(b, n, "[FILLER_SECTION_%05d]\r\nVALUE = %05d", i, i);
+                                 snprintf(b, n, "[FILLER_SECT_%05d]\r\nVALUE = %05d", i, i);
                                }));
                    })
                   .LogsInteractive("Start Section is [INSTALL_START_INFO]")
