@@ -658,7 +658,6 @@ struct Outcome {
   DWORD ms = 0;  // start to end
   DWORD shownMs = 0;
   Shown shown = kNothing;
-  std::string what;                            // what was shown first
   std::string windows;                         // every window the test saw, in order
   SIZE_T peakWorkingSet = 0, peakPrivate = 0;  // peak working set; peak private (page-file) bytes
   std::string log;
@@ -813,7 +812,6 @@ Outcome RunSetup(const Cd& cd, const Case& c, bool interactive, const std::strin
         o.windows += (o.windows.empty() ? "" : "; ") + what;
         if (o.shown == kNothing) {
           o.shown = kind;
-          o.what = what;
           o.shownMs = now;
         }
       }
