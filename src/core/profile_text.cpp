@@ -264,6 +264,7 @@ class LineSink {
   void PutChar(const char* p, size_t n) {
     if (done_) return;
     if (p[0] == 0 || (n == 2 && p[1] == 0)) {
+      nulLine_ = number_;
       done_ = true;
       return;
     }
@@ -305,6 +306,7 @@ class LineSink {
   }
   size_t TooLongLine() const { return tooLong_; }
   size_t OutOfMemoryLine() const { return outOfMemory_; }
+  size_t NulByteLine() const { return nulLine_; }
 
  private:
   // The line just ended could not be stored: the parse ends there, as for a line too long.
@@ -335,6 +337,7 @@ class LineSink {
   size_t number_ = 1;  // of the line being read, counting every line of the processed text
   size_t tooLong_ = 0;
   size_t outOfMemory_ = 0;
+  size_t nulLine_ = 0;
   bool overflow_ = false;
   bool done_ = false;
 };
@@ -689,6 +692,7 @@ void ParseProfileData(const char* data, size_t length, CSectionList& list, Parse
     report->tooLongLine = sink.TooLongLine();
     report->unterminatedComment = unterminated;
     report->outOfMemoryLine = sink.OutOfMemoryLine();
+    report->nulByteLine = sink.NulByteLine();
   }
 }
 

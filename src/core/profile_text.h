@@ -114,6 +114,7 @@ struct ParseReport {
   size_t tooLongLine = 0;            // line number (after comment removal) that ended the parse, or 0
   bool unterminatedComment = false;  // a "/*" without "*/" dropped the rest of the file
   size_t outOfMemoryLine = 0;        // line number that found no memory (the parse ended there), or 0
+  size_t nulByteLine = 0;            // line number in which a NUL byte ended the text, or 0
 };
 // ProcessData and Parsing over raw file bytes (the file's data without the appended CR LF).
 void ParseProfile(const char* raw, size_t length, CSectionList& list, ParseReport* report = nullptr);

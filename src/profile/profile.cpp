@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 
 #include "base/scoped_handle.h"
@@ -81,9 +82,30 @@ DWORD CProfile::Create(const char* file, const char* stringFile, BOOL) {
   if (LoadFile(file, &m_list) == 0) {
     bounded::Copy(m_path, file);
     m_loaded = true;
-    if (!Empty(stringFile) && LoadFile(stringFile, &m_strings) == 0) m_stringLoaded = true;
+    if (!Empty(stringFile) && LoadDefinitions(stringFile)) m_stringLoaded = true;
   }
   return 0;
+}
+
+bool CProfile::LoadDefinitions(const char* stringFile) {
+  // Only the string file's STRINGS section is ever looked at, so only it is kept: a data file that is
+  // every reader's string file is then held once, not once per reader.
+  const CSectionList* source = &m_list;
+  CSectionList whole;
+  if (lstrcmpiA(stringFile, m_path) != 0) {
+    if (LoadFile(stringFile, &whole) != 0) return false;
+    source = &whole;
+  }
+  const SECTION_LIST* strings = source->FindSection("STRINGS");
+  if (!strings) return true;
+  SECTION_LIST* kept = m_strings.AddSection("STRINGS");
+  std::string line;
+  for (const LINE_LIST* l = strings->firstLine; l && kept; l = l->next) {
+    line.assign(l->key);
+    if (l->value[0]) line.append(" = ").append(l->value);
+    m_strings.AppendLine(kept, line.c_str(), line.size());
+  }
+  return true;
 }
 
 DWORD CProfile::Reload(const char* file, const char* stringFile) {
@@ -122,6 +144,12 @@ DWORD CProfile::LoadFile(const char* path, CSectionList* list) {
   bool unterminated = report.unterminatedComment;
   size_t tooLong = report.tooLongLine;
   if (unterminated && m_log) m_log->Write("Profile %s: comment \"/*\" without end, the rest of the file is ignored", path);
+  if (report.nulByteLine && m_log)
+    m_log->Write("Profile %s: a NUL byte in line %u ends the text, the rest of the file is ignored", path,
+                 static_cast<unsigned>(report.nulByteLine));
+  if (total > 0 && data[total - 1] != '\n' && data[total - 1] != '\r' && !report.nulByteLine && m_log)
+    m_log->Write("Profile %s: the file ends inside a line (no line end after its last line): it may be cut short",
+                 path);
   if (report.outOfMemoryLine && m_log)
     m_log->Write("Profile %s: out of memory at line %u, the rest of the file is ignored", path,
                  static_cast<unsigned>(report.outOfMemoryLine));
@@ -179,7 +207,13 @@ DWORD CProfile::GetString(const char* section, const char* key, char* buffer, DW
     if (c == '%' || c == '\\') plain = false;
   }
   buffer[i] = 0;
-  if (!plain) ConvertDefinedString(buffer, size, convertEscapes);
+  if (!plain && ConvertDefinedString(buffer, size, convertEscapes) == profile_text::kOutOfMemory) {
+    // Definitions that never end (one defined by itself) or grow past the buffer: the value is used as it
+    // stands. Said once per key, with the file, section and key.
+    if (m_log && m_gaveUp.insert(std::string(section) + '\n' + key).second)
+      m_log->Write("Profile %s: [%s] %s: its %%NAME%% definitions do not expand (defined by themselves or too "
+                   "long); the value is used as it stands", m_path, section, key);
+  }
   return 0;
 }
 

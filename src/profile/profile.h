@@ -14,6 +14,7 @@
 #pragma once
 #include <windows.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,9 @@ class PROFILE_EXPORT CProfile {
  protected:
   // Reads path into list: 0, 87 (empty path), 13 (not parsable) or the failing call's GetLastError().
   DWORD LoadFile(const char* path, CSectionList* list);
+  // Keeps the STRINGS section of the string file (the main file's own when it is the same file) as the
+  // definitions list; false when the file cannot be read.
+  bool LoadDefinitions(const char* stringFile);
   // Splits processed text into lines and fills list. Always true.
   BOOL Parsing(const char* text, CSectionList* list);
   // Copies raw[length] to out (which holds 2 * length + 1 bytes), removing comments and folding line ends.
@@ -122,6 +126,7 @@ class PROFILE_EXPORT CProfile {
   bool m_stringLoaded = false;
   char m_path[520] = {};     // main file, kept for writing back
   CLog* m_log = nullptr;
+  std::set<std::string> m_gaveUp;  // "section\nkey" of values whose definitions did not expand (logged once)
 };
 
 class CProfileReader {
@@ -186,6 +191,7 @@ class CProfileReader {
 
  private:
   IProfileEnvironment* m_env = nullptr;
+  CLog* m_log = nullptr;
   CProfile m_profile;       // profile file + string file
   CProfile m_messages;      // message file + string file
   char m_profilePath[520] = {};

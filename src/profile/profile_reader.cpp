@@ -4,6 +4,7 @@
 
 #include "core/bounded.h"
 #include "core/profile_text.h"
+#include "log/log.h"
 #include "profile/profile.h"
 
 namespace {
@@ -33,6 +34,7 @@ CProfileReader::CProfileReader() = default;
 CProfileReader::~CProfileReader() = default;
 
 void CProfileReader::SetLog(CLog* log) {
+  m_log = log;
   m_profile.SetLog(log);
   m_messages.SetLog(log);
 }
@@ -96,7 +98,19 @@ bool CProfileReader::GetAllKey(const char* section, char* out, bool expandVariab
   std::unique_ptr<char[]> list(new (std::nothrow) char[kValueSize]());
   std::unique_ptr<char[]> entry(new (std::nothrow) char[kValueSize]());
   if (!list || !entry) return false;
-  if (m_profile.GetAllKey(section, list.get(), kValueSize, FALSE) != 0) return false;
+  DWORD status = m_profile.GetAllKey(section, list.get(), kValueSize, FALSE);
+  if (status == profile_text::kOutOfMemory) {
+    // The section's list is longer than one value buffer: the entries that fit are given, and the cut is
+    // said (the whole list would otherwise count as a missing section).
+    constexpr DWORD kLongList = 1024 * 1024;
+    list.reset(new (std::nothrow) char[kLongList]());
+    if (!list) return false;
+    status = m_profile.GetAllKey(section, list.get(), kLongList, FALSE);
+    if (m_log)
+      m_log->Write("Profile %s: [%s] is longer than %u bytes as a list; the entries after the cut are ignored",
+                   m_profilePath, section, static_cast<unsigned>(kValueSize - 1));
+  }
+  if (status != 0) return false;
   size_t used = 0;
   for (const char* p = list.get(); *p; p += strlen(p) + 1) {
     bounded::Copy(entry.get(), kValueSize, p);

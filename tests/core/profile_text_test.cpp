@@ -573,6 +573,26 @@ TEST(ProfileText, OnePassParseMatchesTwoPasses) {
   }
 }
 
+TEST(ProfileText, ParseReportNamesTheLineANulByteEnds) {
+  struct Row {
+    std::string text;
+    size_t nulLine;
+    const char* kept;
+  } rows[] = {
+      {std::string("[S]\r\nA=1\r\nB=\0x\r\nC=1\r\n", 19), 3, "[S]A=1|"},
+      {std::string("\0[S]\r\nA=1\r\n", 12), 1, ""},
+      {"[S]\r\nA=1\r\n", 0, "[S]A=1|"},
+  };
+  for (const Row& r : rows) {
+    std::string data = r.text + "\r\n";
+    CSectionList list;
+    pt::ParseReport report;
+    pt::ParseProfileData(data.data(), data.size(), list, &report);
+    EXPECT_EQ(report.nulByteLine, r.nulLine) << r.nulLine;
+    EXPECT_EQ(Dump(list), r.kept) << r.nulLine;
+  }
+}
+
 TEST(SectionList, ValuesChangeWithoutMovingTheirLine) {
   CSectionList list;
   SECTION_LIST* s = list.AddSection("S");

@@ -243,12 +243,13 @@ struct Case {
     shows = s;
     return *this;
   }
-  Case& Logs(std::string l) {
-    both = std::move(l);
+  // Expected log lines (one per '\n'); called again, the lines add up.
+  Case& Logs(const std::string& l) {
+    both += (both.empty() ? "" : "\n") + l;
     return *this;
   }
-  Case& LogsInteractive(std::string l) {
-    interactive = std::move(l);
+  Case& LogsInteractive(const std::string& l) {
+    interactive += (interactive.empty() ? "" : "\n") + l;
     return *this;
   }
   Case& Pending(std::string l) {
@@ -295,11 +296,6 @@ const char* kReadme = "data\\Readme\\EN\\readme.txt";
 const char* kStartFailed = "Initialize Profiles fail!!\nInitilize global variable fail";
 // ... and what the person is told.
 const char* kCannotStart = "Setup cannot start: it cannot read the files it needs.";
-// The known fault of the rows with many lines.
-const char* kOutOfMemory =
-    "the parsed profile files grow to the 2 GB of a 32-bit process; \"Setup: out of memory\" ends the run "
-    "(exit code 1) and the interactive run ends without a word";
-
 std::vector<Case> Table() {
   std::vector<Case> t;
   // The undamaged sample: proves that the harness sees a page and the log.
@@ -331,16 +327,14 @@ std::vector<Case> Table() {
                                }));
                    })
                   .LogsInteractive("Start Section is [INSTALL_START_INFO]")
-                  .MaxPrivateMb(50)
-                  .KnownFault(kOutOfMemory));
+                  .MaxPrivateMb(50));
   t.push_back(Case("section_100k_lines", "100,000 definitions in [STRINGS]", kData,
                    [](Cd& cd) {
                      cd.After(kData, "[STRINGS]", Lines(100000, [](char* b, size_t n, int i) {
                                 snprintf(b, n, "%%FILL_%06d%% = \"filler text %06d\"", i, i);
                               }));
                    })
-                  .LogsInteractive("Start Section is [INSTALL_START_INFO]")
-                  .KnownFault(kOutOfMemory));
+                  .LogsInteractive("Start Section is [INSTALL_START_INFO]"));
   t.push_back(Case("string_file_3_8mb", "3.8 MB string file (40,000 messages)", kString, [](Cd& cd) {
                 cd.After(kString, "[MESSAGES]", Lines(40000, [](char* b, size_t n, int i) {
                            snprintf(b, n,
@@ -358,8 +352,7 @@ std::vector<Case> Table() {
                                           i, i);
                                }));
                    })
-                  .LogsInteractive("Start Section is [INSTALL_START_INFO]")
-                  .KnownFault(kOutOfMemory));
+                  .LogsInteractive("Start Section is [INSTALL_START_INFO]"));
   t.push_back(Case("dialogs_1450", "1,450 pages in the start section's DIALOGS list (20 KB)", kConfig,
                    [](Cd& cd) {
                      cd.After(kConfig, "NORMAL.INFO",
@@ -372,7 +365,8 @@ std::vector<Case> Table() {
                                }));
                    })
                   .LogsInteractive("Start Section is [INSTALL_START_INFO]")
-                  .Pending("a DIALOGS list cut at 16 KB"));
+                  .LogsInteractive("] is longer than 16383 bytes as a list; the entries after the cut are ignored")
+                  .LogsInteractive("not created: a wizard has at most 256 pages"));
   t.push_back(
       Case("dialogs_300", "300 pages in the start section's DIALOGS list (4 KB)", kConfig, [](Cd& cd) {
         cd.After(kConfig, "NORMAL.INFO", Lines(298, [](char* b, size_t n, int i) { snprintf(b, n, "NORMAL.P%d", i); }));
@@ -413,24 +407,26 @@ std::vector<Case> Table() {
   t.push_back(Case("mfg_self_reference", "%MFG_NAME% defined by itself (used in MFG)", kData,
                    [](Cd& cd) { cd.Edit(kData, "%MFG_NAME% = \"CvHostile\"", "%MFG_NAME% = \"%MFG_NAME%x\""); })
                   .Shows(kSystemBox)
-                  .Logs("which is not defined: no registry key is made of it\nInitialize Registry Variable fail!!")
-                  .Pending("a %NAME% expansion gives up (self-reference)"));
+                  .Logs("MFG: its %NAME% definitions do not expand (defined by themselves or too long)\n"
+                        "which does not expand (undefined or defined by itself): no registry key is made of it\n"
+                        "Initialize Registry Variable fail!!"));
   t.push_back(Case("mfg_mutual_reference", "%PING% and %PONG% defined by each other (used in MFG)", kData,
                    [](Cd& cd) {
                      cd.Edit(kData, "MFG = %MFG_NAME%", "MFG = %PING%");
                      cd.After(kData, "[STRINGS]", "%PING% = \"%PONG%\"\r\n%PONG% = \"%PING%\"\r\n");
                    })
                   .Shows(kSystemBox)
-                  .Logs("which is not defined: no registry key is made of it\nInitialize Registry Variable fail!!")
-                  .Pending("a %NAME% expansion gives up (self-reference)"));
+                  .Logs("MFG: its %NAME% definitions do not expand (defined by themselves or too long)\n"
+                        "which does not expand (undefined or defined by itself): no registry key is made of it\n"
+                        "Initialize Registry Variable fail!!"));
   t.push_back(Case("destination_self_reference", "%LOOP_DIR% defined by itself (used in DESTINATION_DIR)", kData,
                    [](Cd& cd) {
                      cd.After(kData, "DEFAULT_PORT", "DESTINATION_DIR = C:\\%LOOP_DIR%\\Hostile\r\n");
                      cd.After(kData, "[STRINGS]", "%LOOP_DIR% = \"%LOOP_DIR%\\x\"\r\n");
                    })
-                  .Logs("which is not defined: the default folder is used\n"
+                  .Logs("which does not expand (undefined or defined by itself): the default folder is used\n"
                         "Destination Directroy = C:\\Program Files (x86)\\CvHostile\\CvHostile CV-2400 ")
-                  .Pending("a %NAME% expansion gives up (self-reference)"));
+                  .Logs("DESTINATION_DIR: its %NAME% definitions do not expand (defined by themselves or too long)"));
   t.push_back(Case("definition_chain", "1,000 definitions each naming the next (used in MDL)", kData, [](Cd& cd) {
                 cd.Edit(kData, "MDL = CV-2400 Series", "MDL = %CHAIN_0000%");
                 cd.After(kData, "[STRINGS]", Lines(1000, [](char* b, size_t n, int i) {
@@ -483,7 +479,7 @@ std::vector<Case> Table() {
     Case shared(std::string("unshared_") + n.id, std::string(n.id) + " file held open without sharing", n.file,
                 [](Cd&) {});
     t.push_back(shared.Shows(kSystemBox)
-                    .Logs("\\" + base + ") file does not exist.\n" + kStartFailed)
+                    .Logs("\\" + base + ") file could not be opened.\n" + kStartFailed)
                     .Says(says + "\nSharing violation")
                     .Locked(n.file));
     Case big(std::string("oversize_") + n.id, std::string(n.id) + " file of 300 MB (sparse)", n.file, n.oversize);
@@ -512,7 +508,7 @@ std::vector<Case> Table() {
                      cd.Put(kData, text.substr(0, at + 5));
                    })
                   .Logs("Current Installing registry root key = Software\\CvHo\\")
-                  .Pending("a truncated file ends mid-line"));
+                  .Logs("the file ends inside a line (no line end after its last line): it may be cut short"));
   t.push_back(Case("configure_truncated", "configure file cut in a section name", kConfig,
                    [](Cd& cd) {
                      std::string text = cd.Text(kConfig);
@@ -521,16 +517,16 @@ std::vector<Case> Table() {
                      cd.Put(kConfig, text.substr(0, at + 8));
                    })
                   .LogsInteractive("Start Section is [INSTALL_START_INFO]")
-                  .Pending("a truncated file ends mid-line"));
+                  .Logs("the file ends inside a line (no line end after its last line): it may be cut short"));
   t.push_back(Case("data_nul_byte", "a NUL byte in the data file's [OPTION] section", kData,
                    [](Cd& cd) { cd.Edit(kData, "NETWORK = 1", std::string("NETWORK = 1\r\n\0WIRELESS = 0", 25)); })
                   .Shows(kSystemBox)
-                  .Logs("(%MFG_NAME%) holds %MFG_NAME%, which is not defined: no registry key is made of it")
-                  .Pending("a NUL byte ends a parse"));
+                  .Logs("(%MFG_NAME%) holds %MFG_NAME%, which does not expand (undefined or defined by itself): no registry key is made of it")
+                  .Logs("ends the text, the rest of the file is ignored"));
   t.push_back(Case("configure_nul_byte", "a NUL byte in the start page's section", kConfig, [](Cd& cd) {
                 cd.Edit(kConfig, "FIXED_NEXT = CMD.WELCOME_NEXT",
                         std::string("FIXED_NEXT = CMD.WELCOME_NEXT\r\n\0", 32));
-              }).Pending("a NUL byte ends a parse"));
+              }).Logs("ends the text, the rest of the file is ignored"));
   t.push_back(Case("data_random_bytes", "64 KB of random bytes as the data file", kData,
                    [](Cd& cd) { cd.Put(kData, RandomBytes(64 * 1024, 1)); })
                   .Shows(kSystemBox)
@@ -932,10 +928,27 @@ struct RunRecord {
   std::string problems;
 };
 
+// Wine's debugger for a crashing 32-bit program is named by AeDebug (the 32-bit view): while the suite runs
+// there is none, so that a crash ends the child at once with its exception code (with one, winedbg would
+// keep it for a backtrace, and a crash would look like a hang).
+const char* kAeDebug = "Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug";
+std::string g_debugger;  // the prefix's own, put back at the end
+bool g_debuggerSaved = false;
+
 class HostileCd : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { DeleteRegTree(HKEY_LOCAL_MACHINE, std::string("Software\\") + kMaker); }
-  static void TearDownTestSuite() { DeleteRegTree(HKEY_LOCAL_MACHINE, std::string("Software\\") + kMaker); }
+  static void SetUpTestSuite() {
+    DeleteRegTree(HKEY_LOCAL_MACHINE, std::string("Software\\") + kMaker);
+    std::string current = RegText(HKEY_LOCAL_MACHINE, kAeDebug, "Debugger");
+    g_debuggerSaved = current != "<no key>" && current != "<no value>";
+    g_debugger = current;
+    SetRegString(HKEY_LOCAL_MACHINE, kAeDebug, "Debugger", "");
+  }
+  static void TearDownTestSuite() {
+    DeleteRegTree(HKEY_LOCAL_MACHINE, std::string("Software\\") + kMaker);
+    if (g_debuggerSaved) SetRegString(HKEY_LOCAL_MACHINE, kAeDebug, "Debugger", g_debugger);
+    else DeleteRegValue(HKEY_LOCAL_MACHINE, kAeDebug, "Debugger");
+  }
 };
 
 // The sample laid out as a CD (as `make demo` does), with its own program name.
@@ -948,6 +961,9 @@ void MakeSampleCd(Cd& cd) {
   MakeDirs(cd.PathOf("data\\Setup\\Bin"));
   cd.CopyBin("cvwsp.dll", "data\\Setup\\Bin\\cvwsp.dll");
   cd.CopyBin("resource\\CVres.dll", "CVres.dll");
+  // The programs the items run: the driver installer of the item types and the utility's own setup.exe.
+  cd.CopyBin("CvInst.exe", "data\\CvInst.exe");
+  cd.CopyBin("CvInst.exe", "Apps\\Utility\\setup.exe");
   // Each CD is its own product: parallel runs neither meet as "another instance" nor share registry keys.
   cd.Edit(kData, "%MFG_NAME% = \"Corvane\"", std::string("%MFG_NAME% = \"") + kMaker + "\"");
   cd.Edit(kData, "PROGRAM_NAME = %MFG_NAME% CV-2400 Printer Software", "PROGRAM_NAME = %MFG_NAME% CV-2400 " + cd.Tag());
@@ -983,8 +999,11 @@ TEST_F(HostileCd, TheHarnessSeesACrashAndAHang) {
   Case stand("stand_in", "setup.exe replaced by a program that crashes (hangs with /S)", "Setup.exe",
              [](Cd& cd) { cd.CopyBin("hostile_stand_in.exe", "Setup.exe"); });
   ScratchDir scratch("hostile_self");
+  // The silent run (the stand-in hangs with /S) is ended at a short bound; the crash gets time to happen even
+  // on a loaded machine (Wine first looks for a debugger), and ends the run long before that bound.
   Bounds quick;
-  quick.silentMs = quick.showMs = 3000;
+  quick.silentMs = 3000;
+  quick.showMs = 20000;
   RunRecord silent{0, false, {}, {}, {}}, interactive{0, true, {}, {}, {}};
   RunRow(stand, scratch.path(), quick, &silent);
   RunRow(stand, scratch.path(), quick, &interactive);
@@ -992,7 +1011,7 @@ TEST_F(HostileCd, TheHarnessSeesACrashAndAHang) {
   EXPECT_EQ(interactive.outcome.exitCode, 0xC0000005u) << interactive.problems;
   EXPECT_NE(interactive.problems.find("CRASH: exit code 0xC0000005"), std::string::npos) << interactive.problems;
   EXPECT_NE(interactive.problems.find("SILENT END"), std::string::npos) << interactive.problems;
-  EXPECT_LT(interactive.outcome.ms, 3000u) << "a crash ends the run at once";
+  EXPECT_LT(interactive.outcome.ms, 15000u) << "a crash ends the run at once, not at the bound";
 }
 
 TEST_F(HostileCd, EveryDamagedCdEndsOrSpeaksWithoutACrash) {
