@@ -1,5 +1,5 @@
 // The commands and command steps of CCmdOperator whose engines come with later parts of the installer: the
-// item set, the target search, the copy engine, the uninstall record, printer management and the wireless
+// item set, the target search, the uninstall record, printer management and the wireless
 // set-up. Each command logs that its engine is not there yet and fails, so a configuration that uses it
 // sees the failure in the log instead of a silent success.
 #include <cstdio>
@@ -20,11 +20,6 @@ bool NotThereYet(CLog& log, const char* type, const char* engine) {
 
 }  // namespace
 
-// Copy engine.
-bool CCmdOperator::CopyFileSection(const COMMAND_RECORD& c) { return NotThereYet(Log(), "CT_COPY_FILE", "copy engine"); }
-bool CCmdOperator::DeleteFileSection(const COMMAND_RECORD& c) {
-  return NotThereYet(Log(), "CT_DELETE_FILE", "copy engine");
-}
 // Item set.
 bool CCmdOperator::WriteItemInfo(const COMMAND_RECORD& c) { return NotThereYet(Log(), "CT_WRITE_ITEM_INFO", "item set"); }
 bool CCmdOperator::CheckItem(const COMMAND_RECORD& c) { return NotThereYet(Log(), "CT_CHECK_ITEM", "item set"); }
@@ -43,12 +38,6 @@ bool CCmdOperator::OpenTestPage(const COMMAND_RECORD& c) {
 // Wireless set-up (needs the port creation of the network part).
 bool CCmdOperator::OpenWireless(const COMMAND_RECORD& c) {
   return NotThereYet(Log(), "CT_OPEN_WIRELESS", "wireless set-up");
-}
-
-// Until the item set can say whether anything is installed, the installed key is kept: removing it on a
-// guess could lose the record of a real install.
-void CCmdOperator::CleanUpWhenNothingInstalled(bool cancelForm) {
-  Log().Write("Terminate : the item set is not there yet; installed key kept");
 }
 
 // Until printer management keeps the printer table, the installed printer is the one recorded as
