@@ -1,6 +1,7 @@
 #include "core/copy_rules.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/bounded.h"
 #include "core/profile_text.h"
@@ -153,6 +154,34 @@ void TempPrefix(const char* path, char* out, size_t size) {
 
 void FileLine(const char* destDir, const char* path, char* out, size_t size) {
   bounded::Format(out, size, "%s\\...\\%s", destDir ? destDir : "", FileName(path));
+}
+
+void FormatWithText(const char* format, const char* text, char* out, size_t size) {
+  if (!size) return;
+  out[0] = 0;
+  if (!text) text = "";
+  if (text::Empty(format)) {
+    bounded::Copy(out, size, text);
+    return;
+  }
+  std::string result;
+  bool used = false;
+  for (const char* p = format; *p;) {
+    size_t n = profile_text::CharLen(p);
+    if (n == 1 && p[0] == '%' && p[1] == '%') {
+      result += '%';
+      p += 2;
+    } else if (n == 1 && !used && p[0] == '%' && p[1] == 's') {
+      result += text;
+      used = true;
+      p += 2;
+    } else {
+      result.append(p, n);
+      p += n;
+    }
+    if (result.size() >= size) break;
+  }
+  bounded::Copy(out, size, result.c_str());
 }
 
 bool WininitRenameEntry(const char* destination, const char* temporary) {

@@ -46,6 +46,11 @@ void TempPrefix(const char* path, char* out, size_t size);
 // The file line of the copy page: "<destDir>\...\<file name of path>" into out[size] (cut at the buffer).
 void FileLine(const char* destDir, const char* path, char* out, size_t size);
 
+// A configured format with one text: the first "%s" of format takes text, "%%" gives "%", and everything
+// else (other '%' sequences included) is copied as it stands, so a configured text is never handed to printf.
+// Cut at the buffer. A null or empty format gives the text alone.
+void FormatWithText(const char* format, const char* text, char* out, size_t size);
+
 // True when destination and temporary file can be written as the line "destination=temporary" of the rename
 // section of wininit.ini and read back as the same pair: both non-empty and shorter than kPathSize, no
 // '=' in the destination, no line break in either, the destination not starting with ';' or '['.

@@ -137,6 +137,35 @@ TEST(CopyRules, TempPrefixAndFileLine) {
   EXPECT_STREQ("C:\\Dest\\...\\b.dll", big);
 }
 
+TEST(CopyRules, FormatWithText) {
+  struct Row {
+    const char* format;
+    const char* text;
+    const char* out;
+  } rows[] = {
+      {"%s", "Printer driver", "Printer driver"},
+      {"Copying %s ...", "docs", "Copying docs ..."},
+      {"%s and %s", "a", "a and %s"},       // one text: a second %s stays as it is
+      {"100%% %s %d %n %x", "b", "100% b %d %n %x"},
+      {"%", "x", "%"},
+      {"", "only", "only"},
+      {nullptr, "only", "only"},
+      {"%s", "%s%n%x", "%s%n%x"},            // the text is never a format
+      {"no text", "x", "no text"},
+  };
+  for (const Row& r : rows) {
+    char out[64];
+    memset(out, 0xcc, sizeof out);
+    FormatWithText(r.format, r.text, out, sizeof out);
+    EXPECT_STREQ(r.out, out) << (r.format ? r.format : "(null)");
+  }
+  char small[8];
+  FormatWithText("[%s]", "abcdefghij", small, sizeof small);
+  EXPECT_STREQ("[abcdef", small) << "cut at the buffer";
+  FormatWithText("%s", nullptr, small, sizeof small);
+  EXPECT_STREQ("", small);
+}
+
 TEST(CopyRules, WininitRenameEntries) {
   EXPECT_TRUE(WininitRenameEntry("C:\\WINDOWS\\SYSTEM\\X.DLL", "C:\\WINDOWS\\TEMP\\X~1.TMP"));
   std::string long260(260, 'a');

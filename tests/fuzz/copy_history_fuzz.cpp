@@ -41,6 +41,9 @@ void OneLine(const std::string& line) {
   const char* name = copy_rules::FileName(text);
   Check(name >= text && name <= text + line.size());
   copy_rules::WininitRenameEntry(key.c_str(), value.c_str());
+  char formatted[64];
+  copy_rules::FormatWithText(key.c_str(), value.c_str(), formatted, sizeof formatted);
+  Check(strlen(formatted) < sizeof formatted);
   // History entries.
   history::RegEntry e;
   if (history::SplitValueEntry(text, &e)) {
