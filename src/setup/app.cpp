@@ -8,6 +8,8 @@
 
 #include "modhost/module_table.h"
 #include "core/bounded.h"
+#include "install/copy_file.h"
+#include "pages/copy_page.h"
 #include "core/cmdline.h"
 #include "core/os_version.h"
 #include "core/profile_text.h"
@@ -100,6 +102,7 @@ bool CSetupApp::InitInstance(const StartInfo& start) {
     m_log.Write("Initilize global variable fail");
     return false;
   }
+  WireInstallEngine();
   // 3. One instance at a time.
   if (!CheckSingleInstance()) return false;
   // 4. Administrator rights.
@@ -319,6 +322,7 @@ bool CSetupApp::SilentInstall(bool script) {
     return false;
   }
   Commands().Execute("CT_WRITE_ITEM_INFO");
+  CopyRecordedFiles();
   if (script) {
     char port[MAX_PATH] = {};
     GetPrivateProfileStringA("INSTALL", "PORT", "LPT1:", port, sizeof port, m_env.SettingsFile());
@@ -356,6 +360,21 @@ bool CSetupApp::LoadItems() {
 }
 
 bool CSetupApp::ItemsInstalled() { return false; }
+
+void CSetupApp::CopyRecordedFiles() {
+  char key[2 * MAX_PATH];
+  bounded::Format(key, sizeof key, "%s\\CopyFiles", m_env.InstallingKey());
+  CCopyFile(m_log, m_installRecord.get()).CopyAll(key);
+}
+
+void CSetupApp::WireInstallEngine() {
+  m_installRecord.reset(new CUtl(m_log, m_env.InstallingHistoryKey(), m_env.Is64BitWindows()));
+  m_wizard->Commands().SetInstallRecord(m_installRecord.get());
+  m_wizard->Commands().SetInstalledItems(m_installedItems);
+  m_wizard->SetPageFactory(CWizard::PageType("COPYFILE."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CCopyFilePage(ctx, wizard, *m_installRecord, m_installedItems);
+  });
+}
 
 bool CSetupApp::InstallSelectedItems(const char* verb) {
   m_log.Write("Item engine is not available yet: no item %s", verb);

@@ -8,6 +8,8 @@
 
 #include "commands/cmd_operator.h"
 #include "env/environment.h"
+#include "install/installed_items.h"
+#include "install/uninstall_record.h"
 #include "log/log.h"
 #include "ui/message_loop.h"
 #include "wizard/wizard.h"
@@ -81,6 +83,8 @@ class CSetupApp : public ui::IdleHandler {
   bool Silent() const { return m_silent; }
   const char* StartSection() const { return m_startSection; }
   CPnPWatcher& ActivePnP() { return m_activePnp; }
+  // The uninstall record of the run (null before the environment has started).
+  CUtl* InstallRecord() { return m_installRecord.get(); }
 
  private:
   // Creates the log file and writes its header (before anything else is built).
@@ -108,9 +112,18 @@ class CSetupApp : public ui::IdleHandler {
   bool LoadItems();
   bool ItemsInstalled();
   bool InstallSelectedItems(const char* verb);
+  // The files of the copy records under the installing key, recorded in the installing history.
+  void CopyRecordedFiles();
+  // Builds the uninstall record for the started environment and hands it, and the item set's answer to
+  // "is anything installed", to the command engine and the pages.
+  void WireInstallEngine();
 
   CLog m_log;
   CEnvironment m_env;
+  // Declared before the wizard: the command engine and the pages use it until the wizard is gone.
+  std::unique_ptr<CUtl> m_installRecord;
+  // The item set's answer to "is anything installed" (not owned); null until the item set is built.
+  IInstalledItems* m_installedItems = nullptr;
   std::unique_ptr<CWizard> m_wizard;
   std::unique_ptr<CBackgroundDlg> m_background;
   base::ScopedHandle m_mutex;
