@@ -74,7 +74,15 @@ CCopyFile::CCopyFile(CLog& log, CUtl* history, const char* historyKey) : log_(lo
 }
 
 void CCopyFile::Record(const char* path, int kind) {
-  if (history_) history_->AddHistory(path, kind, historyKey_);
+  if (!history_) return;
+  // One open key for the whole list; the count is read anew for every entry, so other writers of the same
+  // history in between (the installer modules) are honoured.
+  if (!historyHandle_) historyHandle_.reset(history_->OpenHistoryKey(historyKey_));
+  if (!historyHandle_) return;
+  if (history_->AddHistoryToKey(historyHandle_.get(), path, kind) != ERROR_KEY_DELETED) return;
+  // The key went away meanwhile (a history moved or removed): open it again once.
+  historyHandle_.reset(history_->OpenHistoryKey(historyKey_));
+  if (historyHandle_) history_->AddHistoryToKey(historyHandle_.get(), path, kind);
 }
 
 // ---- The list ----------------------------------------------------------------------------------------------
@@ -198,7 +206,12 @@ CCopyFile::CopyResult CCopyFile::CopyOneFileResult(const char* source, const cha
     if (!CopyFileA(source, destination, FALSE) && !ReplaceFile(source, destination)) return kCopyFailed;
   }
   if (record) Record(destination, history::kFile);
-  SetFileAttributesA(destination, FILE_ATTRIBUTE_NORMAL);
+  // Attributes the copy took over from the source (read-only from a CD, hidden, system) are cleared. The
+  // archive bit CopyFile sets is left alone, and so a destination without other attributes costs only the
+  // look (setting attributes is several times slower than reading them, per file of a long list).
+  DWORD attributes = GetFileAttributesA(destination);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & ~(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL)) != 0)
+    SetFileAttributesA(destination, FILE_ATTRIBUTE_NORMAL);
   return kCopied;
 }
 

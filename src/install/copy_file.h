@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "base/scoped_handle.h"
+
 class CLog;
 class CUtl;
 
@@ -97,6 +99,7 @@ class CCopyFile {
 
   CLog& log_;
   CUtl* history_;
+  base::ScopedKey historyHandle_;  // the history key, kept open while this object records
   char historyKey_[MAX_PATH] = {};
   char key_[MAX_PATH] = {};
   std::vector<FILE_ENTRY> list_;

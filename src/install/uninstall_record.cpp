@@ -110,35 +110,46 @@ bool CUtl::IsProtectedTree(const char* path) const {
 // ---- Recording -----------------------------------------------------------------------------------------
 
 bool CUtl::AddHistory(const char* entry, int kind, const char* key) {
-  const char* countName = history::CountName(kind);
-  if (!countName || !entry) return false;
-  key = KeyOrDefault(key);
-  if (!key[0]) return false;
-  size_t length = strlen(entry);
-  if (length >= kEntry) return false;
-  std::unique_ptr<char[]> text(new (std::nothrow) char[length + 1]);
-  if (!text) return false;
-  memcpy(text.get(), entry, length + 1);
-  if (kind == history::kFile && wow64_) history::Wow64FileEntry(text.get());
+  if (!history::ValidKind(kind) || !entry) return false;
+  base::ScopedKey k(OpenHistoryKey(key));
+  return k && AddHistoryToKey(k.get(), entry, kind) == ERROR_SUCCESS;
+}
 
-  base::ScopedKey k;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, k.receive(),
+HKEY CUtl::OpenHistoryKey(const char* key) {
+  key = KeyOrDefault(key);
+  if (!key[0]) return nullptr;
+  HKEY k = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &k,
                       nullptr) != ERROR_SUCCESS) {
-    return false;
+    return nullptr;
+  }
+  return k;
+}
+
+LONG CUtl::AddHistoryToKey(HKEY key, const char* entry, int kind) {
+  const char* countName = history::CountName(kind);
+  if (!countName || !entry || !key) return ERROR_INVALID_PARAMETER;
+  size_t length = strlen(entry);
+  if (length >= kEntry) return ERROR_INVALID_PARAMETER;
+  const char* text = entry;
+  std::unique_ptr<char[]> rewritten;
+  if (kind == history::kFile && wow64_) {
+    rewritten.reset(new (std::nothrow) char[length + 1]);
+    if (!rewritten) return ERROR_OUTOFMEMORY;
+    memcpy(rewritten.get(), entry, length + 1);
+    history::Wow64FileEntry(rewritten.get());
+    text = rewritten.get();
   }
   DWORD count = 0;
-  if (!ReadDword(k.get(), countName, &count)) count = 0;
-  if (count == 0xFFFFFFFFu) return false;
+  if (!ReadDword(key, countName, &count)) count = 0;
+  if (count == 0xFFFFFFFFu) return ERROR_INVALID_PARAMETER;
   char name[32];
   history::EntryName(kind, count, name, sizeof name);
   // The length is the data size: the terminating zero is not stored.
-  if (RegSetValueExA(k.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.get()),
-                     static_cast<DWORD>(length)) != ERROR_SUCCESS) {
-    return false;
-  }
+  LONG rc = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), static_cast<DWORD>(length));
+  if (rc != ERROR_SUCCESS) return rc;
   DWORD next = count + 1;
-  return RegSetValueExA(k.get(), countName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&next), sizeof next) ==
-         ERROR_SUCCESS;
+  return RegSetValueExA(key, countName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&next), sizeof next);
 }
 
 bool CUtl::VisitEntries(const char* key, int kind, bool upwards, Visitor visit, void* context) {

@@ -36,6 +36,12 @@ class CUtl {
   // False, with nothing written, for a kind outside 0..5, an entry of 16384 characters or more (it cannot
   // be read back whole, and a cut path names something else), or a key that cannot be created.
   bool AddHistory(const char* entry, int kind, const char* key = nullptr);
+  // For callers that record many entries in a row from one thread (the copy engine): the history key opened
+  // (created when needed) for AddHistoryToKey, or null; the caller closes it. key null or empty: the default.
+  HKEY OpenHistoryKey(const char* key);
+  // AddHistory into a history key the caller holds open: the same rules. 0, or the Windows error of the
+  // failing call (ERROR_KEY_DELETED when the key was deleted meanwhile; 87 for a refused entry).
+  LONG AddHistoryToKey(HKEY key, const char* entry, int kind);
   // Appends every readable entry of from to to (kinds in the order values, keys, files, directories,
   // destination directories, shortcuts; numbers upwards), then deletes from with its subkeys and its parents
   // that became empty. Nothing happens when from and to are the same key. Always true.
