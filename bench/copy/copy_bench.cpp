@@ -11,7 +11,6 @@
 //   copy_bench.exe [work folder] [rounds]     (default: a folder in the temporary folder, 5 rounds)
 // For stable figures run it with the program and the prefix's wineserver on one CPU (bench/copy/run-pinned.sh).
 #include <windows.h>
-#include <psapi.h>
 
 #include <algorithm>
 #include <cstring>
@@ -136,13 +135,6 @@ void RawLoop(const std::string& from, const std::string& to, std::vector<char>& 
   FindClose(h);
 }
 
-SIZE_T PrivateBytes() {
-  PROCESS_MEMORY_COUNTERS_EX pmc = {};
-  pmc.cb = sizeof pmc;
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof pmc);
-  return pmc.PrivateUsage;
-}
-
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -184,7 +176,6 @@ int main(int argc, char** argv) {
   const double mib = static_cast<double>(kTotalBytes) / (1 << 20);
   std::vector<double> engineRatios, rawRatios;
   size_t entries = 0, listBytes = 0;
-  SIZE_T privateDelta = 0;
   for (int r = 0; r < rounds; ++r) {
     RemoveTree(dstEngine);
     RemoveTree(dstLoop);
@@ -192,7 +183,6 @@ int main(int argc, char** argv) {
     double engineMs = 0, loopMs = 0, listMs = 0;
     {
       CUtl history(log, kHistory.c_str(), IsWow64());
-      SIZE_T before = PrivateBytes();
       double t0 = BenchNowMs();
       CCopyFile engine(log, &history);
       engine.LoadCopyInfo(kCopyKey.c_str());
@@ -200,7 +190,6 @@ int main(int argc, char** argv) {
       engineMs += listMs;
       entries = engine.GetCount();
       listBytes = engine.ListBytes();
-      privateDelta = PrivateBytes() - before;
       double t1 = BenchNowMs();
       CreateDirectoryA(dstLoop.c_str(), nullptr);
       loopMs += BenchNowMs() - t1;
@@ -248,11 +237,10 @@ int main(int argc, char** argv) {
          *std::min_element(engineRatios.begin(), engineRatios.end()), Median(engineRatios),
          *std::max_element(engineRatios.begin(), engineRatios.end()), rounds);
   printf("raw read/write floor / CopyFileA loop throughput: median %.3f\n", Median(rawRatios));
-  printf("list: %zu entries, %zu bytes held (%.1f bytes per entry; FILE_ENTRY is %zu bytes); private bytes "
-         "during the engine run grew by %lu (%.1f per entry); history records %lu\n",
+  printf("list: %zu entries, %zu bytes held with its reserve (%.1f bytes per entry; an entry is %zu bytes and "
+         "the source's attributes %zu); history records %lu\n",
          entries, listBytes, entries ? static_cast<double>(listBytes) / entries : 0.0, sizeof(FILE_ENTRY),
-         static_cast<unsigned long>(privateDelta), entries ? static_cast<double>(privateDelta) / entries : 0.0,
-         static_cast<unsigned long>(recorded));
+         sizeof(DWORD), static_cast<unsigned long>(recorded));
   RemoveTree(work);
   CRegistry::DeleteKey(kKey, FALSE, HKEY_LOCAL_MACHINE);
   return 0;

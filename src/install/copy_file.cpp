@@ -1,6 +1,7 @@
 #include "install/copy_file.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "base/scoped_handle.h"
@@ -75,14 +76,8 @@ CCopyFile::CCopyFile(CLog& log, CUtl* history, const char* historyKey) : log_(lo
 
 void CCopyFile::Record(const char* path, int kind) {
   if (!history_) return;
-  // One open key for the whole list; the count is read anew for every entry, so other writers of the same
-  // history in between (the installer modules) are honoured.
-  if (!historyHandle_) historyHandle_.reset(history_->OpenHistoryKey(historyKey_));
-  if (!historyHandle_) return;
-  if (history_->AddHistoryToKey(historyHandle_.get(), path, kind) != ERROR_KEY_DELETED) return;
-  // The key went away meanwhile (a history moved or removed): open it again once.
-  historyHandle_.reset(history_->OpenHistoryKey(historyKey_));
-  if (historyHandle_) history_->AddHistoryToKey(historyHandle_.get(), path, kind);
+  if (!writer_) writer_.reset(new (std::nothrow) CUtl::Writer(*history_, historyKey_));
+  if (writer_) writer_->Add(path, kind);
 }
 
 // ---- The list ----------------------------------------------------------------------------------------------
@@ -125,6 +120,11 @@ bool CCopyFile::ReadCopyRecord(const char* subkeyPath) {
 }
 
 bool CCopyFile::AddFile(const char* source, const char* destination, const char* description, bool record) {
+  return Append(source, destination, description, record, INVALID_FILE_ATTRIBUTES);
+}
+
+bool CCopyFile::Append(const char* source, const char* destination, const char* description, bool record,
+                       DWORD attributes) {
   if (!source || !destination || !source[0] || !destination[0]) return false;
   if (!bounded::Fits(source, kPath) || !bounded::Fits(destination, kPath)) return false;
   FILE_ENTRY entry;
@@ -134,6 +134,7 @@ bool CCopyFile::AddFile(const char* source, const char* destination, const char*
   bounded::Copy(entry.description, description ? description : "");
   entry.record = record ? 1 : 0;
   list_.push_back(entry);
+  attributes_.push_back(attributes);
   return true;
 }
 
@@ -156,7 +157,7 @@ bool CCopyFile::AddDirectory(const char* sourceDir, const char* destDir, const c
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       if (recurse) AddDirectory(from, to, description, recurse, record);
     } else {
-      AddFile(from, to, description, record);
+      Append(from, to, description, record, fd.dwFileAttributes);
     }
   } while (FindNextFileA(find.get(), &fd));
   return true;
@@ -165,7 +166,7 @@ bool CCopyFile::AddDirectory(const char* sourceDir, const char* destDir, const c
 bool CCopyFile::CopyItem(size_t i) {
   if (i >= list_.size()) return false;
   FILE_ENTRY& e = list_[i];
-  CopyResult r = CopyOneFileResult(e.source, e.destination, e.record != 0);
+  CopyResult r = Copy(e.source, e.destination, e.record != 0, attributes_[i]);
   // Only a file this run wrote is marked: the same-file case must never be deleted as a copy.
   if (r == kCopied) e.done = 1;
   return r != kCopyFailed;
@@ -192,6 +193,11 @@ bool CCopyFile::CopyOneFile(const char* source, const char* destination, bool re
 }
 
 CCopyFile::CopyResult CCopyFile::CopyOneFileResult(const char* source, const char* destination, bool record) {
+  return Copy(source, destination, record, INVALID_FILE_ATTRIBUTES);
+}
+
+CCopyFile::CopyResult CCopyFile::Copy(const char* source, const char* destination, bool record,
+                                      DWORD sourceAttributes) {
   if (!source || !destination || !source[0] || !destination[0]) return kCopyFailed;
   if (!bounded::Fits(source, kPath) || !bounded::Fits(destination, kPath)) return kCopyFailed;
   if (copy_rules::SamePath(source, destination)) return kSameFile;
@@ -207,10 +213,14 @@ CCopyFile::CopyResult CCopyFile::CopyOneFileResult(const char* source, const cha
   }
   if (record) Record(destination, history::kFile);
   // Attributes the copy took over from the source (read-only from a CD, hidden, system) are cleared. The
-  // archive bit CopyFile sets is left alone, and so a destination without other attributes costs only the
-  // look (setting attributes is several times slower than reading them, per file of a long list).
-  DWORD attributes = GetFileAttributesA(destination);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & ~(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL)) != 0)
+  // archive bit CopyFile sets is left alone, so a destination without other attributes costs no call at all
+  // when the folder listing told the source's attributes, and only a look otherwise (setting attributes
+  // costs several times more than reading them, per file of a long list).
+  const DWORD keep = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL;
+  DWORD attributes = sourceAttributes != INVALID_FILE_ATTRIBUTES && !(sourceAttributes & ~keep)
+                         ? sourceAttributes
+                         : GetFileAttributesA(destination);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & ~keep) != 0)
     SetFileAttributesA(destination, FILE_ATTRIBUTE_NORMAL);
   return kCopied;
 }

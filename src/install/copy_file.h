@@ -11,12 +11,12 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
-#include "base/scoped_handle.h"
+#include "install/uninstall_record.h"
 
 class CLog;
-class CUtl;
 
 // One file to copy.
 struct FILE_ENTRY {
@@ -91,16 +91,21 @@ class CCopyFile {
   const FILE_ENTRY& Entry(size_t i) const { return list_[i]; }
   // The key the list was last loaded from.
   const char* Key() const { return key_; }
-  // Bytes the list holds (entries and reserve).
-  size_t ListBytes() const { return list_.capacity() * sizeof(FILE_ENTRY); }
+  // Bytes the list holds (entries, the sources' attributes, and reserve).
+  size_t ListBytes() const { return list_.capacity() * sizeof(FILE_ENTRY) + attributes_.capacity() * sizeof(DWORD); }
 
  private:
   void Record(const char* path, int kind);
+  // AddFile with the source's attributes when the folder listing gave them (INVALID_FILE_ATTRIBUTES: unknown).
+  bool Append(const char* source, const char* destination, const char* description, bool record, DWORD attributes);
+  // CopyOneFileResult; sourceAttributes (when known) tells whether the copy took over attributes to clear.
+  CopyResult Copy(const char* source, const char* destination, bool record, DWORD sourceAttributes);
 
   CLog& log_;
   CUtl* history_;
-  base::ScopedKey historyHandle_;  // the history key, kept open while this object records
+  std::unique_ptr<CUtl::Writer> writer_;  // the records of this object's copies
   char historyKey_[MAX_PATH] = {};
   char key_[MAX_PATH] = {};
   std::vector<FILE_ENTRY> list_;
+  std::vector<DWORD> attributes_;  // per entry: the source's attributes from the folder listing, if known
 };

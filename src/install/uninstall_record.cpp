@@ -112,7 +112,7 @@ bool CUtl::IsProtectedTree(const char* path) const {
 bool CUtl::AddHistory(const char* entry, int kind, const char* key) {
   if (!history::ValidKind(kind) || !entry) return false;
   base::ScopedKey k(OpenHistoryKey(key));
-  return k && AddHistoryToKey(k.get(), entry, kind) == ERROR_SUCCESS;
+  return k && WriteEntry(k.get(), kind, ReadCount(k.get(), kind), entry) == ERROR_SUCCESS;
 }
 
 HKEY CUtl::OpenHistoryKey(const char* key) {
@@ -126,11 +126,18 @@ HKEY CUtl::OpenHistoryKey(const char* key) {
   return k;
 }
 
-LONG CUtl::AddHistoryToKey(HKEY key, const char* entry, int kind) {
+DWORD CUtl::ReadCount(HKEY key, int kind) {
+  DWORD count = 0;
+  const char* countName = history::CountName(kind);
+  if (!countName || !ReadDword(key, countName, &count)) count = 0;
+  return count;
+}
+
+LONG CUtl::WriteEntry(HKEY key, int kind, DWORD count, const char* entry) {
   const char* countName = history::CountName(kind);
   if (!countName || !entry || !key) return ERROR_INVALID_PARAMETER;
   size_t length = strlen(entry);
-  if (length >= kEntry) return ERROR_INVALID_PARAMETER;
+  if (length >= kEntry || count == 0xFFFFFFFFu) return ERROR_INVALID_PARAMETER;
   const char* text = entry;
   std::unique_ptr<char[]> rewritten;
   if (kind == history::kFile && wow64_) {
@@ -140,9 +147,7 @@ LONG CUtl::AddHistoryToKey(HKEY key, const char* entry, int kind) {
     history::Wow64FileEntry(rewritten.get());
     text = rewritten.get();
   }
-  DWORD count = 0;
-  if (!ReadDword(key, countName, &count)) count = 0;
-  if (count == 0xFFFFFFFFu) return ERROR_INVALID_PARAMETER;
+  ++records_;
   char name[32];
   history::EntryName(kind, count, name, sizeof name);
   // The length is the data size: the terminating zero is not stored.
@@ -150,6 +155,38 @@ LONG CUtl::AddHistoryToKey(HKEY key, const char* entry, int kind) {
   if (rc != ERROR_SUCCESS) return rc;
   DWORD next = count + 1;
   return RegSetValueExA(key, countName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&next), sizeof next);
+}
+
+CUtl::Writer::Writer(CUtl& utl, const char* key) : utl_(utl) { bounded::Copy(key_, key ? key : ""); }
+
+bool CUtl::Writer::Add(const char* entry, int kind) {
+  if (!history::ValidKind(kind) || !entry) return false;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!handle_) {
+      handle_.reset(utl_.OpenHistoryKey(key_));
+      for (bool& k : known_) k = false;
+    }
+    if (!handle_) return false;
+    unsigned before = utl_.records_.load();
+    // Somebody else recorded through this object since: every count is read again.
+    if (before != seen_)
+      for (bool& k : known_) k = false;
+    DWORD count = known_[kind] ? count_[kind] : ReadCount(handle_.get(), kind);
+    LONG rc = utl_.WriteEntry(handle_.get(), kind, count, entry);
+    if (rc == ERROR_KEY_DELETED) {  // the history was moved or removed meanwhile: open it again once
+      handle_.reset();
+      continue;
+    }
+    if (rc != ERROR_SUCCESS) {
+      known_[kind] = false;
+      return false;
+    }
+    count_[kind] = count + 1;
+    known_[kind] = true;
+    seen_ = before + 1;
+    return true;
+  }
+  return false;
 }
 
 bool CUtl::VisitEntries(const char* key, int kind, bool upwards, Visitor visit, void* context) {

@@ -10,6 +10,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -36,12 +37,27 @@ class CUtl {
   // False, with nothing written, for a kind outside 0..5, an entry of 16384 characters or more (it cannot
   // be read back whole, and a cut path names something else), or a key that cannot be created.
   bool AddHistory(const char* entry, int kind, const char* key = nullptr);
-  // For callers that record many entries in a row from one thread (the copy engine): the history key opened
-  // (created when needed) for AddHistoryToKey, or null; the caller closes it. key null or empty: the default.
-  HKEY OpenHistoryKey(const char* key);
-  // AddHistory into a history key the caller holds open: the same rules. 0, or the Windows error of the
-  // failing call (ERROR_KEY_DELETED when the key was deleted meanwhile; 87 for a refused entry).
-  LONG AddHistoryToKey(HKEY key, const char* entry, int kind);
+  // A run of records into one history key from one thread, as the copy engine makes for its list: the key
+  // stays open, and the count of each list is read once and then carried on, for as long as nothing else
+  // records through this CUtl meanwhile (then the count is read again). Like AddHistory itself it relies on
+  // one run writing a history at a time: no other program records into the key while a list is copied.
+  class Writer {
+   public:
+    // key null or empty: the default key.
+    Writer(CUtl& utl, const char* key);
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    // AddHistory's rules and result.
+    bool Add(const char* entry, int kind);
+
+   private:
+    CUtl& utl_;
+    char key_[MAX_PATH] = {};
+    base::ScopedKey handle_;
+    DWORD count_[history::kKinds] = {};
+    bool known_[history::kKinds] = {};
+    unsigned seen_ = 0;  // utl_'s record count after this writer's last record
+  };
   // Appends every readable entry of from to to (kinds in the order values, keys, files, directories,
   // destination directories, shortcuts; numbers upwards), then deletes from with its subkeys and its parents
   // that became empty. Nothing happens when from and to are the same key. Always true.
@@ -78,6 +94,12 @@ class CUtl {
 
  private:
   using Visitor = bool (*)(void* context, uint32_t number, const char* entry);
+  // The history key opened (created when needed) for writing, or null.
+  HKEY OpenHistoryKey(const char* key);
+  // Writes entry as number count of kind and the count as count + 1 into the open key. 0 or the error.
+  LONG WriteEntry(HKEY key, int kind, DWORD count, const char* entry);
+  // The count of kind in the open key (0 when missing or of another type).
+  static DWORD ReadCount(HKEY key, int kind);
   bool VisitEntries(const char* key, int kind, bool upwards, Visitor visit, void* context);
   const char* KeyOrDefault(const char* key) const;
   void GatherProtectedDirs();
@@ -88,6 +110,7 @@ class CUtl {
   base::ScopedModule setupapi_;
   UninstallOemInfFn uninstallOemInf_ = nullptr;
   std::vector<std::string> protected_;
+  std::atomic<unsigned> records_{0};  // records written through this object (any thread)
 };
 
 template <class F>

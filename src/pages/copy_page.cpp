@@ -88,6 +88,7 @@ void CCopyFilePage::OnEnterPage(const char* parameter) {
   state_ = kRun;
   stop_ = 0;
   cancelling_ = false;
+  donePending_ = false;
   step_ = 1;
   worker_.reset(CreateThread(nullptr, 0, &CCopyFilePage::WorkerMain, this, 0, nullptr));
   if (!worker_) {
@@ -126,6 +127,11 @@ void CCopyFilePage::AskCancel() {
     EnableWindow(Item(kCancelButton), FALSE);
   } else {
     InterlockedExchange(&state_, kRun);
+  }
+  // The worker ended while the question was open (it was past its last file): the answer decides now.
+  if (donePending_) {
+    donePending_ = false;
+    OnCopyDone();
   }
 }
 
@@ -169,6 +175,10 @@ void CCopyFilePage::OnCopyText(WPARAM wp, const char* text) {
 }
 
 void CCopyFilePage::OnCopyDone() {
+  if (asking_) {
+    donePending_ = true;
+    return;
+  }
   worker_.reset();
   if (state_ == kCancelled) {
     std::unique_ptr<COMMAND_RECORD> r(new (std::nothrow) COMMAND_RECORD);

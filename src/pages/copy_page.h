@@ -74,6 +74,7 @@ class CCopyFilePage : public CMyDialog {
   volatile LONG stop_ = 0;  // the page goes away: the worker ends without removing anything
   bool cancelling_ = false;
   bool asking_ = false;
+  bool donePending_ = false;  // the worker ended while the question was open
   int step_ = 1;
   base::ScopedHandle worker_;
 };

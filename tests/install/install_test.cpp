@@ -441,6 +441,27 @@ TEST_F(InstallEngine, AddHistoryWritesCountedLists) {
   EXPECT_EQ(Value(kHistory, "NumOfShortcuts"), "#1");
 }
 
+// A writer keeps the key open and carries each count on; records made through the same CUtl in between, and a
+// history removed in between, are taken into account.
+TEST_F(InstallEngine, AWriterCarriesCountsOnAndNoticesOtherRecords) {
+  CUtl utl(log_, kHistory.c_str(), false);
+  CUtl::Writer writer(utl, nullptr);
+  EXPECT_TRUE(writer.Add("C:\\w0", history::kFile));
+  EXPECT_TRUE(writer.Add("C:\\w1", history::kFile));
+  EXPECT_TRUE(utl.AddHistory("C:\\other", history::kFile));  // another record through the same object
+  EXPECT_TRUE(writer.Add("C:\\w2", history::kFile));
+  EXPECT_TRUE(writer.Add("C:\\d0", history::kDir));
+  EXPECT_EQ(List(kHistory, history::kFile),
+            (std::vector<std::string>{"c:\\w0", "c:\\w1", "c:\\other", "c:\\w2"}));
+  testing_support::DeleteRegTree(HKEY_LOCAL_MACHINE, kVendor);  // the history goes away meanwhile
+  EXPECT_TRUE(writer.Add("C:\\w3", history::kFile));
+  EXPECT_EQ(List(kHistory, history::kFile), std::vector<std::string>{"c:\\w3"}) << "numbering starts again";
+  EXPECT_FALSE(writer.Add(std::string(16384, 'x').c_str(), history::kFile));
+  EXPECT_FALSE(writer.Add("C:\\x", 9));
+  EXPECT_TRUE(writer.Add("C:\\w4", history::kFile));
+  EXPECT_EQ(List(kHistory, history::kFile), (std::vector<std::string>{"c:\\w3", "c:\\w4"}));
+}
+
 TEST_F(InstallEngine, MoveHistoryAppendsAndRemovesTheSourceWithItsEmptyParents) {
   const std::string from = std::string(kVendor) + "\\Product\\Installing\\InstHistory";
   const std::string to = std::string(kVendor) + "\\Product2\\Installed\\InstHistory";
