@@ -120,6 +120,10 @@ TEST_F(InstallEngine, CopyOneFileEdgeCases) {
   EXPECT_TRUE(engine.CopyOneFile(upper.c_str(), src.c_str(), true));
   EXPECT_EQ(ReadFileBytes(src), "new");
   EXPECT_EQ(Value(kHistory, "NumOfFiles"), "<none>");
+  // As a list entry it is not marked as written: a cancelled copy must not delete it (it is the source).
+  ASSERT_TRUE(engine.AddFile(src.c_str(), upper.c_str(), "same", true));
+  EXPECT_TRUE(engine.CopyItem(engine.GetCount() - 1));
+  EXPECT_EQ(engine.Entry(engine.GetCount() - 1).done, 0u);
 
   // A read-only destination is overwritten and left writable.
   const std::string ro = dir.File("ro.txt");
