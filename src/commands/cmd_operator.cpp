@@ -17,7 +17,8 @@
 #include "core/profile_text.h"
 #include "core/text.h"
 #include "env/environment.h"
-#include "install/install_history.h"
+#include "install/item.h"
+#include "install/uninstall_record.h"
 #include "system/sysutil.h"
 #include "log/log.h"
 #include "profile/profile.h"
@@ -222,6 +223,18 @@ const CCmdOperator::Entry CCmdOperator::kCommands[] = {
 CCmdOperator::CCmdOperator(CEnvironment& env, ICommandHost* host)
     : m_env(env), m_host(host ? host : &m_defaultHost) {}
 
+void CCmdOperator::SetItems(CItem* items) {
+  m_items = items;
+  m_installed = items;
+}
+
+CUtl& CCmdOperator::InstallRecord() {
+  if (m_history) return *m_history;
+  if (!m_ownHistory)
+    m_ownHistory.reset(new CUtl(m_env.Log(), m_env.InstallingHistoryKey(), m_env.Is64BitWindows()));
+  return *m_ownHistory;
+}
+
 CCmdOperator::~CCmdOperator() {
   // The remote-install worker calls into a module that the environment releases at exit: it has to end
   // first. A running process wait needs nothing of the engine and is left alone.
@@ -388,7 +401,7 @@ bool CCmdOperator::AppTerminate(const COMMAND_RECORD&) { return Terminate(false)
 
 bool CCmdOperator::Terminate(bool cancelForm) {
   CEnvironment& env = m_env;
-  MergeInstallHistory(env.InstallingHistoryKey(), env.InstalledHistoryKey());
+  InstallRecord().MoveHistory(env.InstallingHistoryKey(), env.InstalledHistoryKey());
   CleanUpWhenNothingInstalled(cancelForm);
   if (env.InstallingKey()[0]) {
     LONG rc = CRegistry::DeleteKey(env.InstallingKey(), FALSE, HKEY_LOCAL_MACHINE);
@@ -603,12 +616,15 @@ bool CCmdOperator::RegistrySection(const char* section, bool add) {
       if (add) {
         char type[64], name[MAX_PATH];
         if (!command_text::SplitRegistryValue(value.get(), type, sizeof type, name, sizeof name, data.get(), kValue)) continue;
+        auto added = NewRegistryEntries(root, key.get(), name);
         LONG rc = !_stricmp(type, "REG_DWORD")
                       ? CRegistry::SetValue(key.get(), name, profile_text::StringToDword(data.get()), root)
                       : CRegistry::SetValue(key.get(), name, data.get(), root);
         if (rc != 0) {
           Log().WriteError(rc, "Add registry value fail (%s\\%s)", key.get(), name);
           ok = false;
+        } else {
+          RecordAdded(added);
         }
       } else if (value.get()[0]) {
         if (CRegistry::DeleteValue(key.get(), value.get(), root) != 0) {

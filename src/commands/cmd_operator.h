@@ -13,6 +13,10 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/module_api.h"
 #include "base/scoped_handle.h"
@@ -22,6 +26,8 @@ class CEnvironment;
 class CItem;
 class CLog;
 class CProfileReader;
+class CUtl;
+class IInstalledItems;
 
 // What the command engine needs from the wizard beyond its window messages. The wizard derives from it
 // and overrides what it offers; each default is the plain-Win32 behaviour of a program without a wizard.
@@ -78,7 +84,8 @@ class CCmdOperator {
   ICommandHost& Host() { return *m_host; }
   // The item set of the run (the item commands; whether anything is installed at the end); null: none.
   // Not owned.
-  void SetItems(CItem* items) { m_items = items; }
+  // The set also answers whether anything is installed (SetInstalledItems).
+  void SetItems(CItem* items);
 
   // Called once when the wizard is created: reads the cancel type from the configure file.
   void Prepare();
@@ -97,6 +104,20 @@ class CCmdOperator {
 
   // Waits at most ms for the remote-install worker to end; true when none runs.
   bool WaitRemoteInstall(DWORD ms);
+
+  // The uninstall record the commands write to and undo (not owned; it outlives the engine). Until one is
+  // given, the engine makes its own for the environment's installing history at first use.
+  void SetInstallRecord(CUtl* record) { m_history = record; }
+  CUtl& InstallRecord();
+  // The answer to "is anything installed" (the item set given by SetItems, or another); null until one is
+  // handed over, and then the termination keeps the installed key and logs why.
+  void SetInstalledItems(IInstalledItems* installed) { m_installed = installed; }
+  IInstalledItems* InstalledItems() const { return m_installed; }
+  // Records in the installing history: the shortcut file named by Shortcut_Path of the shortcut record
+  // "<installing key>\Shortcut\<name>" (false when the record has none), and the destination folder as a
+  // tree that belongs to the product. Called by the install update when a run completes.
+  bool RecordShortcut(const char* shortcutName);
+  bool RecordDestinationDir();
 
  private:
   struct Entry;
@@ -144,20 +165,28 @@ class CCmdOperator {
   // The item commands (cmd_items.cpp): the item set records its state; one item or not.
   bool WriteItemInfo(const COMMAND_RECORD& c);
   bool CheckItem(const COMMAND_RECORD& c);
-
-  // Commands whose engines come with later parts of the installer (cmd_pending.cpp): each logs that its
-  // engine is not there yet and fails.
+  // Copy and delete sections (cmd_files.cpp).
   bool CopyFileSection(const COMMAND_RECORD& c);
   bool DeleteFileSection(const COMMAND_RECORD& c);
+  // A copy (or delete) section: false when the section is missing or a line failed.
+  bool FileSection(const char* section, bool copy);
+  // What writing value name under key (root) adds to the machine, as history entries (kind, text): the
+  // levels of the key that do not exist yet, top first, and the value when it is new. CT_ADDREG records
+  // them once the write succeeded, so that removal takes what the run added and nothing that was there.
+  std::vector<std::pair<int, std::string>> NewRegistryEntries(HKEY root, const char* key, const char* name);
+  void RecordAdded(const std::vector<std::pair<int, std::string>>& added);
+  // Commands whose engines come with later parts of the installer (cmd_pending.cpp): each logs that its
+  // engine is not there yet and fails.
   bool InstallUpdate(const COMMAND_RECORD& c);
   bool DeleteAll(const COMMAND_RECORD& c);
   bool FindLocalPrinter(const COMMAND_RECORD& c);
   bool OpenTestPage(const COMMAND_RECORD& c);
   bool OpenWireless(const COMMAND_RECORD& c);
-  // Steps of other commands that need those engines (cmd_pending.cpp).
-  // CT_APP_TERMINATE step 2 (nothing installed: network clean-up, installed history exported, installed
-  // key deleted).
+  // CT_APP_TERMINATE step 2 (cmd_files.cpp): when the item set reports that nothing is installed, the
+  // network pages clean up (cancel form, NETWORK option), what the installed history lists is removed and
+  // the installed key is deleted.
   void CleanUpWhenNothingInstalled(bool cancelForm);
+  // Steps of other commands that need later engines (cmd_pending.cpp).
   // The printer of this model that the install created, into out[size]; false when not known.
   bool InstalledPrinterName(char* out, size_t size);
 
@@ -187,4 +216,7 @@ class CCmdOperator {
   int m_sectionBudget = 0;  // commands left in the outermost section run (-1: exhausted and logged)
   base::ScopedHandle m_waitThread;    // the running process wait, if any
   base::ScopedHandle m_remoteThread;  // the remote-install worker, if any
+  CUtl* m_history = nullptr;           // the uninstall record in use
+  std::unique_ptr<CUtl> m_ownHistory;  // made at first use when none was given
+  IInstalledItems* m_installed = nullptr;
 };

@@ -1,5 +1,5 @@
 // The commands and command steps of CCmdOperator whose engines come with later parts of the installer: the
-// target search, the copy engine, the uninstall record, printer management and the wireless
+// target search, the uninstall record, printer management and the wireless
 // set-up. Each command logs that its engine is not there yet and fails, so a configuration that uses it
 // sees the failure in the log instead of a silent success.
 #include <cstdio>
@@ -21,11 +21,6 @@ bool NotThereYet(CLog& log, const char* type, const char* engine) {
 
 }  // namespace
 
-// Copy engine.
-bool CCmdOperator::CopyFileSection(const COMMAND_RECORD& c) { return NotThereYet(Log(), "CT_COPY_FILE", "copy engine"); }
-bool CCmdOperator::DeleteFileSection(const COMMAND_RECORD& c) {
-  return NotThereYet(Log(), "CT_DELETE_FILE", "copy engine");
-}
 // Install run and uninstall record.
 bool CCmdOperator::InstallUpdate(const COMMAND_RECORD& c) {
   return NotThereYet(Log(), "CT_INSTALL_UPDATE", "install update");
@@ -41,18 +36,6 @@ bool CCmdOperator::OpenTestPage(const COMMAND_RECORD& c) {
 // Wireless set-up (needs the port creation of the network part).
 bool CCmdOperator::OpenWireless(const COMMAND_RECORD& c) {
   return NotThereYet(Log(), "CT_OPEN_WIRELESS", "wireless set-up");
-}
-
-// Nothing installed: the installed history is exported and the installed key deleted by the uninstall
-// record; until it is there, the installed key is kept (removing it on a guess could lose a real install).
-void CCmdOperator::CleanUpWhenNothingInstalled(bool cancelForm) {
-  if (!m_items) {
-    Log().Write("Terminate : the item set is not there yet; installed key kept");
-    return;
-  }
-  if (m_items->IsthereInstalledItem()) return;
-  if (cancelForm && m_env.Options().network) m_host->NetworkCleanup();
-  Log().Write("Terminate : nothing installed; the uninstall record is not there yet; installed key kept");
 }
 
 // Until printer management keeps the printer table, the installed printer is the one recorded as

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "install/installed_items.h"
 #include "install/item_info.h"
 #include "install/printer_table.h"
 
@@ -28,7 +29,7 @@ class IItemCommands {
   ~IItemCommands() = default;
 };
 
-class CItem {
+class CItem : public IInstalledItems {
  public:
   // Init progress message to a progress window (WM_USER + 1019).
   static constexpr UINT kInitProgressMessage = WM_USER + 1019;
@@ -59,7 +60,7 @@ class CItem {
   // True when any item is installed with a printer queue of its driver (queue check).
   bool IsAnyInstalled();
   // True when Dest_Dir exists under the installed key and any item's installed flag is set.
-  bool IsthereInstalledItem();
+  bool IsthereInstalledItem() override;
   // Item records, item copy records, command-file copy records, shortcut records, then the printer records
   // (only the offered printers). Always true.
   bool WriteAll();

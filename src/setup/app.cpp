@@ -8,6 +8,8 @@
 
 #include "modhost/module_table.h"
 #include "core/bounded.h"
+#include "install/copy_file.h"
+#include "pages/copy_page.h"
 #include "core/cmdline.h"
 #include "core/os_version.h"
 #include "core/profile_text.h"
@@ -113,6 +115,7 @@ bool CSetupApp::InitInstance(const StartInfo& start) {
     if (!SilentSwitchGiven(commandLine)) ShowStartFailure();
     return Fail(kExitStartFailed);
   }
+  WireInstallEngine();
   // 3. One instance at a time.
   if (!CheckSingleInstance()) return Fail(kExitAlreadyRunning);
   // 4. Administrator rights.
@@ -357,6 +360,7 @@ bool CSetupApp::SilentInstall(bool script) {
   }
   Commands().Execute("CT_WRITE_ITEM_INFO");
   if (m_hasItems) m_items.CheckSourceMedia();
+  CopyRecordedFiles();
   if (script) {
     ApplyScriptDefaultPrinter();
     char port[MAX_PATH] = {};
@@ -409,6 +413,20 @@ void CSetupApp::ApplyScriptDefaultPrinter() {
 bool CSetupApp::ItemsMeetMinimumRequirement() {
   m_log.Write("Item engine is not available yet: minimum requirement not checked");
   return true;
+}
+
+void CSetupApp::CopyRecordedFiles() {
+  char key[2 * MAX_PATH];
+  bounded::Format(key, sizeof key, "%s\\CopyFiles", m_env.InstallingKey());
+  CCopyFile(m_log, m_installRecord.get()).CopyAll(key);
+}
+
+void CSetupApp::WireInstallEngine() {
+  m_installRecord.reset(new CUtl(m_log, m_env.InstallingHistoryKey(), m_env.Is64BitWindows()));
+  m_wizard->Commands().SetInstallRecord(m_installRecord.get());
+  m_wizard->SetPageFactory(CWizard::PageType("COPYFILE."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CCopyFilePage(ctx, wizard, *m_installRecord, &m_items);
+  });
 }
 
 bool CSetupApp::InstallSelectedItems(const char* verb) {

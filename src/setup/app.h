@@ -10,6 +10,7 @@
 #include "commands/cmd_operator.h"
 #include "env/environment.h"
 #include "install/item.h"
+#include "install/uninstall_record.h"
 #include "log/log.h"
 #include "printer/my_printer.h"
 #include "ui/message_loop.h"
@@ -109,6 +110,8 @@ class CSetupApp : public ui::IdleHandler, private IItemCommands {
   bool Silent() const { return m_silent; }
   const char* StartSection() const { return m_startSection; }
   CPnPWatcher& ActivePnP() { return m_activePnp; }
+  // The uninstall record of the run (null before the environment has started).
+  CUtl* InstallRecord() { return m_installRecord.get(); }
 
  private:
   // Records the run's failure (the first one counts) and returns false.
@@ -150,12 +153,19 @@ class CSetupApp : public ui::IdleHandler, private IItemCommands {
   bool ItemsMeetMinimumRequirement();
   // MyInstall for each selected item (the install run).
   bool InstallSelectedItems(const char* verb);
+  // The files of the copy records under the installing key, recorded in the installing history.
+  void CopyRecordedFiles();
+  // Builds the uninstall record for the started environment and hands it, and the item set's answer to
+  // "is anything installed", to the command engine and the pages.
+  void WireInstallEngine();
 
   CLog m_log;
   CEnvironment m_env;
   CItem m_items;
   CMyPrinter m_printers;  // the printer records the items create
   bool m_hasItems = false;  // the data file lists items (ITEM_INFO)
+  // Declared before the wizard: the command engine and the pages use it until the wizard is gone.
+  std::unique_ptr<CUtl> m_installRecord;
   std::unique_ptr<CWizard> m_wizard;
   std::unique_ptr<CBackgroundDlg> m_background;
   base::ScopedHandle m_mutex;

@@ -37,6 +37,9 @@ class CMyDialog : public ui::Dialog {
   virtual bool SetConfig(const char* sectionName);
   virtual bool IsCancelBlocked() { return skin_.CancelBlocked(); }
   virtual void InitFixedControls();
+  // A close request of the wizard window while this page is current: true when the page has taken it
+  // itself; false lets the wizard turn it into the cancel command. Base: false.
+  virtual bool OnCloseRequest() { return false; }
 
   // Runs the dialog modally (owner: parent given at construction, else the main window).
   INT_PTR DoModal();

@@ -411,7 +411,11 @@ LRESULT CWizard::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_CLOSE:
-      if (!closingBlocked_) Post(WM_CANCEL_REQUEST);
+      if (closingBlocked_) return 0;
+      if (CMyDialog* page = CurrentPage()) {
+        if (page->OnCloseRequest()) return 0;
+      }
+      Post(WM_CANCEL_REQUEST);
       return 0;
     case WM_ACTIVATE:
       if (LOWORD(wp) != WA_INACTIVE && IsWindowVisible(hwnd()) && background_ && ::IsWindow(background_))

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <string>
@@ -430,8 +432,10 @@ TEST_F(CommandEngine, TerminateMergesTheHistoryDeletesTheInstallingKeyAndEndsThe
   EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kInstalling));
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, installedHistory, "NumOfFiles"), "#3");
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, installedHistory, "File0"), "C:\\old.txt");
-  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, installedHistory, "File1"), "C:\\new0.txt");
-  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, installedHistory, "File2"), "C:\\new1.txt");
+  // Moved entries are appended as new records: on 64-bit Windows file entries take the 64-bit form.
+  const bool wow64 = testing_support::Is64BitWindows();
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, installedHistory, "File1"), wow64 ? "C:\\NEW0.TXT" : "C:\\new0.txt");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, installedHistory, "File2"), wow64 ? "C:\\NEW1.TXT" : "C:\\new1.txt");
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, installedHistory, "Key0"), "HKEY_LOCAL_MACHINE\\Software\\X");
 }
 
@@ -639,8 +643,7 @@ TEST_F(CommandEngine, RemoteInstallWithIncompleteInformationCallsNothing) {
 
 TEST_F(CommandEngine, CommandsOfLaterEnginesFailWithALogLine) {
   // (CT_WRITE_ITEM_INFO and CT_CHECK_ITEM work on the item set: tests/commands/item_commands_test.cpp.)
-  const char* types[] = {"CT_COPY_FILE",          "CT_DELETE_FILE", "CT_INSTALL_UPDATE",
-                         "CT_DELETE_ALL",         "CT_FIND_LOCAL_PRINTER", "CT_OPEN_TEST_PAGE",
+  const char* types[] = {"CT_INSTALL_UPDATE", "CT_DELETE_ALL", "CT_FIND_LOCAL_PRINTER", "CT_OPEN_TEST_PAGE",
                          "CT_OPEN_WIRELESS"};
   std::vector<std::string> script;
   for (const char* t : types) script.push_back(std::string("run ") + t + "|X|Y");
@@ -728,6 +731,165 @@ TEST_F(CommandEngine, DocumentsOpenThroughTheShell) {
   EXPECT_EQ(results, expected) << cd.Log();
   EXPECT_TRUE(cd.Logged("missing.txt) file does not exist."));
   EXPECT_TRUE(cd.Lines("msg 0x07F8").empty()) << "documents never wait";
+}
+
+// ---- Copy and delete sections, the install history ------------------------------------------------------
+
+// The entries of one list of a history key, by number; texts folded to lower case (64-bit Windows records
+// file entries upper-cased).
+std::vector<std::string> HistoryList(const std::string& key, const char* count, const char* prefix) {
+  std::vector<std::string> r;
+  std::string n = RegText(HKEY_LOCAL_MACHINE, key, count);
+  if (n.empty() || n[0] != '#') return r;
+  for (int i = 0; i < std::stoi(n.substr(1)); ++i) {
+    std::string e = RegText(HKEY_LOCAL_MACHINE, key, (prefix + std::to_string(i)).c_str());
+    for (char& c : e) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    r.push_back(e);
+  }
+  return r;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+TEST_F(CommandEngine, CopyAndDeleteSectionsRecordWhatTheyCreate) {
+  CmdCd cd("cmd_copy");
+  const std::string out = cd.Path() + "\\out";
+  cd.File("data\\src\\a.txt", "A");
+  cd.File("data\\src\\sub\\b.txt", "B");
+  cd.File("data\\src\\sub\\deep\\c.txt", "C");
+  // Paths in the section go through $SRC_DIR$: the command file turns the sequences \r and \n of its own
+  // text into line breaks, and the scratch folder's path holds "\root".
+  const std::string o = "$SRC_DIR$\\out";
+  cd.Commands(
+      "[COPY_ONE]\r\nFILE = $SRC_DIR$\\data\\src\\a.txt, " + o + "\\made\\lvl\\a.txt\r\n"
+      "FILE = .\\data\\src\\a.txt, \"" + o + "\\plain.txt\", 0\r\nOTHER = ignored\r\n"
+      "[COPY_TREE]\r\nDIRECTORY = \"$SRC_DIR$\\data\\src\\\", " + o + "\\tree\r\n"
+      "[COPY_FLAT]\r\nDIRECTORY = $SRC_DIR$\\data\\src, " + o + "\\flat, 0, 0\r\n"
+      "[COPY_SKIP]\r\nSUPPORTED_LANG = GR\r\nFILE = $SRC_DIR$\\data\\src\\a.txt, " + o + "\\skipped.txt\r\n"
+      "[COPY_BAD]\r\nFILE = , " + o + "\\x.txt\r\nFILE = $SRC_DIR$\\data\\src\\missing.txt, " + o + "\\y.txt\r\n"
+      "[DELETE_SOME]\r\nFILE = \"" + o + "\\plain.txt\"\r\nDIRECTORY = " + o + "\\flat, 0\r\n"
+      "DIRECTORY = " + o + "\\tree\r\n"
+      "[DELETE_ROOT]\r\nDIRECTORY = C:\\\r\n");
+  cd.Run({"run CT_COPY_FILE|COPY_ONE", "run CT_COPY_FILE|COPY_TREE", "run CT_COPY_FILE|COPY_FLAT",
+          "run CT_COPY_FILE|COPY_SKIP", "run CT_COPY_FILE|COPY_BAD", "run CT_COPY_FILE|NO_SUCH",
+          "run CT_DELETE_FILE|DELETE_SOME", "run CT_DELETE_FILE|DELETE_ROOT", "run CT_DELETE_FILE|NO_SUCH"});
+  ASSERT_TRUE(cd.Has("init=1")) << cd.OutText();
+  std::vector<std::string> expected = {"result CT_COPY_FILE 1",   "result CT_COPY_FILE 1", "result CT_COPY_FILE 1",
+                                       "result CT_COPY_FILE 1",   "result CT_COPY_FILE 0", "result CT_COPY_FILE 0",
+                                       "result CT_DELETE_FILE 1", "result CT_DELETE_FILE 0",
+                                       "result CT_DELETE_FILE 0"};
+  EXPECT_EQ(cd.Lines("result "), expected) << cd.Log();
+  EXPECT_EQ(ReadFileBytes(out + "\\made\\lvl\\a.txt"), "A");
+  EXPECT_EQ(ReadFileBytes(out + "\\flat\\a.txt"), "A");
+  EXPECT_FALSE(Exists(out + "\\flat\\sub")) << "no subfolders without the flag";
+  EXPECT_TRUE(Exists(out + "\\flat")) << "a folder that still holds files stays without recursing";
+  EXPECT_FALSE(Exists(out + "\\plain.txt"));
+  EXPECT_FALSE(Exists(out + "\\tree")) << "deleted with its content";
+  EXPECT_FALSE(Exists(out + "\\skipped.txt")) << "the section filter";
+  EXPECT_FALSE(Exists(out + "\\x.txt"));
+  EXPECT_FALSE(Exists(out + "\\y.txt"));
+  EXPECT_TRUE(Exists("C:\\windows"));
+  for (const char* line : {"Copy file section [COPY_BAD] : line skipped, a path is empty",
+                           "Copy file section [COPY_BAD] : not every line succeeded",
+                           "Copy file section [NO_SUCH] not found", "Delete file section [NO_SUCH] not found",
+                           "Delete file section [DELETE_ROOT] : (C:\\) is a drive root or a system folder"}) {
+    EXPECT_TRUE(cd.Logged(line)) << line;
+  }
+  // The history: every file copied with its record flag, and each folder level the copies created (the
+  // CD's own folder existed and is not recorded); nothing of the flat copy.
+  const std::string history = std::string(kInstalling) + "\\InstHistory";
+  const std::string lo = Lower(out);
+  std::vector<std::string> files = {lo + "\\made\\lvl\\a.txt", lo + "\\tree\\a.txt", lo + "\\tree\\sub\\b.txt",
+                                    lo + "\\tree\\sub\\deep\\c.txt"};
+  std::vector<std::string> dirs = {lo, lo + "\\made", lo + "\\made\\lvl", lo + "\\tree", lo + "\\tree\\sub",
+                                   lo + "\\tree\\sub\\deep"};
+  std::vector<std::string> gotFiles = HistoryList(history, "NumOfFiles", "File");
+  std::vector<std::string> gotDirs = HistoryList(history, "NumOfDirs", "Dir");
+  std::sort(gotFiles.begin(), gotFiles.end());
+  std::sort(gotDirs.begin(), gotDirs.end());
+  std::sort(files.begin(), files.end());
+  std::sort(dirs.begin(), dirs.end());
+  EXPECT_EQ(gotFiles, files);
+  EXPECT_EQ(gotDirs, dirs);
+}
+
+TEST_F(CommandEngine, AddRegRecordsOnlyWhatItAddsAndTerminateUndoesIt) {
+  const std::string pre = std::string(kVendorKey) + "\\Pre";
+  SetRegString(HKEY_LOCAL_MACHINE, pre, "Old", "before");
+  SetRegDword(HKEY_LOCAL_MACHINE, kInstalled, "LangCode", 9);
+  CmdCd cd("cmd_addreg_history");
+  cd.Commands("[NEW_KEY]\r\nKEYNAME = " + pre + "\\New\\Deeper\r\nVALUE = REG_SZ, V1, x\r\n"
+              "[OLD_KEY]\r\nKEYNAME = " + pre + "\r\nVALUE = REG_SZ, Old, changed\r\nVALUE = REG_DWORD, Fresh, 1\r\n"
+              "VALUE = REG_SZ, Odd\\Name, 1\r\n");
+  cd.Run({"items nothing", "run CT_ADDREG|NEW_KEY", "run CT_ADDREG|OLD_KEY", "run CT_APP_TERMINATE"});
+  ASSERT_TRUE(cd.Has("result CT_APP_TERMINATE 1")) << cd.OutText() << cd.Log();
+  // Recorded (then moved to the installed history, undone, and the installed key deleted).
+  EXPECT_TRUE(cd.Logged("Nothing is installed: removing what the installed history lists")) << cd.Log();
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, pre + "\\New")) << "both created levels removed";
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, pre, "Fresh"), "<no value>") << "a new value is removed";
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, pre, "Old"), "changed") << "a value that was there is not removed";
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, pre, "Odd\\Name"), "1") << "a name with a backslash cannot be recorded";
+  EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, pre)) << "a key that was there stays";
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kInstalled));
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kInstalling));
+}
+
+TEST_F(CommandEngine, TerminateCleansUpOnlyWhenTheItemSetSaysNothingIsInstalled) {
+  // An installed history that lists a file beside a sibling that is not the product's.
+  struct Case {
+    const char* items;
+    bool removed;
+    const char* logLine;
+  } cases[] = {
+      {"none", false, "Terminate : the item set is not there yet; installed key kept"},
+      {"installed", false, nullptr},
+      {"nothing", true, "Nothing is installed: removing what the installed history lists"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.items);
+    CmdCd cd("cmd_term_items");
+    const std::string file = cd.Path() + "\\product.dll", sibling = cd.Path() + "\\sibling.dll";
+    testing_support::WriteFileBytes(file, "p");
+    testing_support::WriteFileBytes(sibling, "s");
+    const std::string installedHistory = std::string(kInstalled) + "\\InstHistory";
+    SetRegDword(HKEY_LOCAL_MACHINE, installedHistory, "NumOfFiles", 1);
+    SetRegString(HKEY_LOCAL_MACHINE, installedHistory, "File0", file);
+    SetRegString(HKEY_LOCAL_MACHINE, kInstalled, "Dest_Dir", cd.Path());
+    cd.Run({std::string("items ") + c.items, "run CT_APP_TERMINATE"});
+    ASSERT_TRUE(cd.Has("result CT_APP_TERMINATE 1")) << cd.OutText();
+    EXPECT_EQ(Exists(file), !c.removed);
+    EXPECT_TRUE(Exists(sibling));
+    EXPECT_EQ(RegKeyExists(HKEY_LOCAL_MACHINE, kInstalled), !c.removed);
+    if (c.logLine) {
+      EXPECT_TRUE(cd.Logged(c.logLine)) << cd.Log();
+    }
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kInstalling));
+    testing_support::DeleteRegTree(HKEY_LOCAL_MACHINE, kVendorKey);
+  }
+}
+
+TEST_F(CommandEngine, ShortcutsAndTheDestinationAreRecorded) {
+  const std::string shortcut = std::string(kInstalling) + "\\Shortcut\\SC_MAIN";
+  SetRegString(HKEY_LOCAL_MACHINE, shortcut, "Shortcut_Path", "C:\\users\\x\\Desktop\\Tool.lnk");
+  SetRegString(HKEY_LOCAL_MACHINE, std::string(kInstalling) + "\\Shortcut\\SC_NONE", "Name", "No path");
+  CmdCd cd("cmd_record");
+  cd.Data("[PROGRAM_INFO_EXTRA]\r\n");
+  cd.Run({"recordshortcut SC_MAIN", "recordshortcut SC_NONE", "recordshortcut SC_MISSING", "recorddestdir"});
+  ASSERT_TRUE(cd.Has("init=1")) << cd.OutText();
+  EXPECT_TRUE(cd.Has("record shortcut 1"));
+  EXPECT_EQ(cd.Lines("record shortcut 0").size(), 2u);
+  EXPECT_TRUE(cd.Has("record destdir 1"));
+  const std::string history = std::string(kInstalling) + "\\InstHistory";
+  EXPECT_EQ(HistoryList(history, "NumOfShortcuts", "Shortcut"),
+            std::vector<std::string>{"c:\\users\\x\\desktop\\tool.lnk"});
+  std::vector<std::string> dest = HistoryList(history, "NumOfDestDirs", "DestDir");
+  ASSERT_EQ(dest.size(), 1u);
+  EXPECT_NE(dest[0].find("cvcmdtest"), std::string::npos) << dest[0] << " (the default destination)";
 }
 
 }  // namespace

@@ -18,6 +18,9 @@
 //   state                        write enabled=<0|1>
 //   sleep <ms>                   pump for ms
 //   waitremote                   wait for the remote-install worker
+//   items none|installed|nothing the item set's answer to "is anything installed" (none: no item set)
+//   recordshortcut NAME          RecordShortcut(NAME); writes "record shortcut <0|1>"
+//   recorddestdir                RecordDestinationDir(); writes "record destdir <0|1>"
 #include <windows.h>
 
 #include <cstdio>
@@ -28,6 +31,7 @@
 
 #include "commands/cmd_operator.h"
 #include "env/environment.h"
+#include "install/installed_items.h"
 #include "log/log.h"
 
 namespace {
@@ -126,6 +130,13 @@ class StandInHost : public ICommandHost {
   COMMAND_RECORD posted_;
 };
 
+// A stand-in item set that gives a fixed answer.
+class FixedItems : public IInstalledItems {
+ public:
+  bool installed = false;
+  bool IsthereInstalledItem() override { return installed; }
+};
+
 size_t Seen(UINT id) {
   size_t n = 0;
   for (UINT s : g_seen)
@@ -194,6 +205,7 @@ int main() {
   StandInHost host(hwnd);
   CCmdOperator op(env, &host);
   g_operator = &op;
+  FixedItems items;
   op.Prepare();
   Out("cancelType=" + std::to_string(op.GetCancelType()));
 
@@ -239,6 +251,13 @@ int main() {
       Out(std::string("enabled=") + (hwnd && IsWindowEnabled(hwnd) ? "1" : "0"));
     } else if (verb == "sleep") {
       Pump(strtoul(arg.c_str(), nullptr, 10), [] { return false; });
+    } else if (verb == "items") {
+      items.installed = arg == "installed";
+      op.SetInstalledItems(arg == "none" ? nullptr : &items);
+    } else if (verb == "recordshortcut") {
+      Out(std::string("record shortcut ") + (op.RecordShortcut(arg.c_str()) ? "1" : "0"));
+    } else if (verb == "recorddestdir") {
+      Out(std::string("record destdir ") + (op.RecordDestinationDir() ? "1" : "0"));
     } else if (verb == "waitremote") {
       Out(op.WaitRemoteInstall(20000) ? "remote ended" : "remote running");
     }

@@ -137,8 +137,9 @@ TEST(ItemCommands, TerminateAsksTheItemSet) {
   engine.SetItems(&items);
   testing_support::SetRegString(HKEY_LOCAL_MACHINE, kInstalling, "Dest_Dir", "C:\\x");
   EXPECT_TRUE(engine.Execute("CT_APP_TERMINATE"));
-  EXPECT_TRUE(cd.Logged("Terminate : nothing installed; the uninstall record is not there yet; installed key kept"));
+  EXPECT_TRUE(cd.Logged("Nothing is installed: removing what the installed history lists")) << cd.LogText();
   EXPECT_EQ(Reg(kInstalling, "Dest_Dir"), "<no key>") << "the installing key goes";
+  EXPECT_EQ(Reg(kInstalled, "Dest_Dir"), "<no key>") << "nothing installed: the installed key goes too";
   EXPECT_EQ(host.ended, 1);
 
   ItemCd installed("cmd_end_installed");
@@ -151,7 +152,7 @@ TEST(ItemCommands, TerminateAsksTheItemSet) {
   CCmdOperator engine2(installed.Env(), &host);
   engine2.SetItems(&set);
   EXPECT_TRUE(engine2.Execute("CT_APP_TERMINATE"));
-  EXPECT_FALSE(installed.Logged("Terminate : nothing installed"));
+  EXPECT_FALSE(installed.Logged("Nothing is installed"));
   EXPECT_EQ(Reg(kInstalled, "Dest_Dir"), "C:\\x");
 }
 
