@@ -84,6 +84,10 @@ bool FileThere(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool PutFile(const std::string& path, const std::string& text) {
+  return MakeFolders(path.substr(0, path.rfind('\\'))) && WriteFileBytes(path, text);
+}
+
 bool FolderThere(const std::string& path) {
   DWORD a = GetFileAttributesA(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);

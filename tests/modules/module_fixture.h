@@ -55,6 +55,8 @@ void MoveValues(const std::string& from, const std::string& to);
 // Copies the files (not the subfolders) of one folder into another, creating it.
 bool CopyFolderFiles(const std::string& from, const std::string& to);
 bool FileThere(const std::string& path);
+// Writes a file, creating its folder first.
+bool PutFile(const std::string& path, const std::string& text);
 bool FolderThere(const std::string& path);
 // The text of <folder>\<name>, or empty (e.g. a module's log in the temporary folder).
 std::string FileText(const std::string& folder, const char* name);
