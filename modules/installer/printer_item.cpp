@@ -63,7 +63,8 @@ std::string WindowsInfFolder() {
   return n > 0 && n < sizeof dir ? JoinPath(dir, "inf") : "";
 }
 
-template <class Info, class Enum>
+// One spooler listing: asks for the size, then for the data; empty (count 0) when either fails.
+template <class Enum>
 std::vector<BYTE> Enumerate(Enum call, DWORD* count) {
   DWORD need = 0;
   *count = 0;
@@ -78,7 +79,7 @@ std::vector<BYTE> Enumerate(Enum call, DWORD* count) {
 
 bool DriverInstalled(const std::string& driver) {
   DWORD count = 0;
-  std::vector<BYTE> buf = Enumerate<DRIVER_INFO_1A>(
+  std::vector<BYTE> buf = Enumerate(
       [](BYTE* b, DWORD size, DWORD* need, DWORD* n) { return EnumPrinterDriversA(nullptr, nullptr, 1, b, size, need, n); },
       &count);
   auto* info = reinterpret_cast<DRIVER_INFO_1A*>(buf.data());
@@ -91,7 +92,7 @@ bool DriverInstalled(const std::string& driver) {
 std::vector<std::string> QueuesOfDriver(const std::string& driver) {
   std::vector<std::string> names;
   DWORD count = 0;
-  std::vector<BYTE> buf = Enumerate<PRINTER_INFO_2A>(
+  std::vector<BYTE> buf = Enumerate(
       [](BYTE* b, DWORD size, DWORD* need, DWORD* n) {
         return EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, b, size, need, n);
       },
@@ -112,6 +113,13 @@ std::vector<BYTE> QueueData(HANDLE printer) {
   return buf;
 }
 
+bool QueueExists(const std::string& name) {
+  HANDLE h = nullptr;
+  if (!OpenPrinterA(const_cast<char*>(name.c_str()), &h, nullptr)) return false;
+  ClosePrinter(h);
+  return true;
+}
+
 // The driver of a queue; empty when it cannot be opened.
 std::string QueueDriver(const std::string& name) {
   HANDLE h = nullptr;
@@ -127,7 +135,7 @@ std::string QueueDriver(const std::string& name) {
 bool PortExists(const std::string& port) {
   if (port.compare(0, 2, "\\\\") == 0) return true;
   DWORD count = 0;
-  std::vector<BYTE> buf = Enumerate<PORT_INFO_1A>(
+  std::vector<BYTE> buf = Enumerate(
       [](BYTE* b, DWORD size, DWORD* need, DWORD* n) { return EnumPortsA(nullptr, 1, b, size, need, n); }, &count);
   if (buf.empty()) return true;
   auto* info = reinterpret_cast<PORT_INFO_1A*>(buf.data());
@@ -140,7 +148,7 @@ bool PortExists(const std::string& port) {
 std::vector<std::string> DriverFilesOf(const std::string& driver) {
   std::vector<std::string> files;
   DWORD count = 0;
-  std::vector<BYTE> buf = Enumerate<DRIVER_INFO_3A>(
+  std::vector<BYTE> buf = Enumerate(
       [](BYTE* b, DWORD size, DWORD* need, DWORD* n) { return EnumPrinterDriversA(nullptr, nullptr, 3, b, size, need, n); },
       &count);
   auto* info = reinterpret_cast<DRIVER_INFO_3A*>(buf.data());
@@ -253,6 +261,7 @@ bool CopyDriverFiles(const Run& run, const DriverPackage& package, const std::st
     bool existed = FileExists(target);
     if (!CopyFileA(source.c_str(), target.c_str(), FALSE)) {
       run.log.WriteError(GetLastError(), "Copy driver file %s to %s", source.c_str(), target.c_str());
+      if (existed) continue;  // in use by the spooler (a repair): the file there stays
       return false;
     }
     if (!existed) created->files.push_back(target);
@@ -313,9 +322,7 @@ void ShareQueue(const Run& run, const PrinterRecord& r) {
 bool AddQueue(const Run& run, const PrinterRecord& r, Created* created) {
   // A queue of that name is kept when it is of this driver (a repair); one of another driver is in the way.
   // (Asked first: Wine's AddPrinter would take the name over.)
-  HANDLE existing = nullptr;
-  if (OpenPrinterA(const_cast<char*>(r.printer.c_str()), &existing, nullptr)) {
-    ClosePrinter(existing);
+  if (QueueExists(r.printer)) {
     std::string driver = QueueDriver(r.printer);
     if (SameText(driver, r.driver)) {
       run.log.Write("Printer %s exists already: kept as it is", r.printer.c_str());
@@ -503,7 +510,8 @@ bool UninstallPrinterItem(const Run& run, const std::string& itemKey) {
       run.log.Write("%s file uninstalled", f.c_str());
     }
   }
-  run.Forget(history::kPrinter, [&](const std::string& e) { return ListedIn(removedQueues, e); });
+  // Queue entries go when their queue is gone (also under a name that setup changed afterwards).
+  run.Forget(history::kPrinter, [&](const std::string& e) { return ListedIn(removedQueues, e) || !QueueExists(e); });
   if (ok) run.Forget(history::kDriver, [&](const std::string& e) { return SameText(e, r.driver); });
   run.Forget(history::kFile, [&](const std::string& e) { return ListedIn(removedFiles, e); });
   if (!QueuesOfDriver(r.driver).empty()) {
