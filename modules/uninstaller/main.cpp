@@ -57,6 +57,9 @@ int Uninstall(const modcommon::ModuleLog& log, const uninstaller::Arguments& arg
     if (!now.Empty()) lists = now;
   }
   history::RemoveAll(lists, log);
+  // A history handed over with /H is the program's own: it goes once its entries are removed.
+  if (!args.history.empty() && modcommon::KeyExists(args.history) && modcommon::DeleteTree(args.history))
+    log.Write("Install history %s removed", args.history.c_str());
   // Only an install folder (a product's, or one named so): another folder (a typing error, a system folder)
   // is left alone, and so are the add/remove entries that point at it.
   if (args.folder.empty()) return 0;
@@ -64,6 +67,8 @@ int Uninstall(const modcommon::ModuleLog& log, const uninstaller::Arguments& arg
     log.Write("[%s] is no install folder: left in place", args.folder.c_str());
     return 0;
   }
+  // The install folder is "<destination>\Install": without a product record its parent is the destination.
+  if (destination.empty()) destination = modcommon::FolderOf(args.folder);
   RemoveAddRemoveEntries(log, args.folder, destination);
   if (!modcommon::FolderExists(args.folder)) return 0;
   if (modcommon::DeleteFolderTree(args.folder)) {

@@ -231,6 +231,18 @@ TEST_F(Uninstaller, TheHistoryIsReadBeforeTheInstallerDeletesItsKeys) {
   ExpectEverythingElseKept();
 }
 
+TEST_F(Uninstaller, AHistoryHandedOverWithHIsRemovedAndThenDeleted) {
+  const std::string handedOver = keys.product + "\\DeleteAll\\InstHistory";
+  MoveValues(keys.InstalledHistory(), handedOver);
+  DeleteRegTree(kHklm, keys.installed);  // no product to find by its folder
+  HANDLE run = StartUninstaller("/P\"" + install + "\" /H\"" + handedOver + "\"");
+  ASSERT_TRUE(run);
+  EXPECT_EQ(EndOf(run), 0u) << Log();
+  ExpectEverythingListedGone();
+  ExpectEverythingElseKept();
+  EXPECT_FALSE(RegKeyExists(kHklm, handedOver));
+}
+
 TEST_F(Uninstaller, WithoutAnInstallFolderOrWithAnotherFolderItRemovesNothing) {
   HANDLE run = StartUninstaller("");
   ASSERT_TRUE(run);
