@@ -341,6 +341,26 @@ TEST_F(CommandItems, AnUninstallKeyKeepsTheRemovalCommandForSetupAndTheRemovalRu
   EXPECT_EQ(HistoryList(keys.InstalledHistory(), "NumOfValues", "Value"), std::vector<std::string>{});
 }
 
+TEST_F(CommandItems, TheSampleToolEndsWithTheSuccessValuesOfTheSamplesItems) {
+  // As the sample's driver installer (item types: SUCCESS_RET_VAL = 1) and as its utility's setup.exe (0).
+  const struct {
+    const char* file;
+    DWORD successReturn;
+  } rows[] = {{"data\\CvInst.exe", 1}, {"Apps\\Utility\\setup.exe", 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    std::string tool = dir.File(row.file);
+    ASSERT_TRUE(MakeFolders(tool.substr(0, tool.rfind('\\'))));
+    ASSERT_TRUE(CopyFileA(BinFile("CvInst.exe").c_str(), tool.c_str(), FALSE));
+    std::string item = CommandItem("SAMPLE");
+    SetRegString(kHklm, item, "InstCmd", tool);
+    SetRegDword(kHklm, item, "Success_Return", row.successReturn);
+    SetupType(1);
+    EXPECT_EQ(Install(item, 0), 1) << Log();
+    EXPECT_NE(FileText(dir.path(), "CvInst.log").find(tool + " | \"" + tool + "\" /INSTALL"), std::string::npos);
+  }
+}
+
 TEST_F(CommandItems, BadInputFailsWithALogLine) {
   const std::string item = CommandItem("APP");
   SetupType(1);
