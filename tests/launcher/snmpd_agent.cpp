@@ -58,9 +58,9 @@ bool SnmpdAgent::Start(const std::string& tag, const std::string& config) {
   std::string winDir = WinPath(dir_);
   testing_support::RemoveTree(winDir);
   CreateDirectoryA(winDir.c_str(), nullptr);
-  port_ = FreeUdpPort();
+  port_ = fixedPort_ ? fixedPort_ : FreeUdpPort();
   if (port_ == 0) return false;
-  std::string conf = "agentaddress udp:127.0.0.1:" + std::to_string(port_) + "\n" + config;
+  std::string conf = "agentaddress udp:" + address_ + ":" + std::to_string(port_) + "\n" + config;
   for (size_t at = conf.find("%PORT%"); at != std::string::npos; at = conf.find("%PORT%"))
     conf.replace(at, 6, std::to_string(port_));
   if (!testing_support::WriteFileBytes(winDir + "\\snmpd.conf", conf)) return false;

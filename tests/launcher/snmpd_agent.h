@@ -19,6 +19,12 @@ class SnmpdAgent {
   // answers. "%PORT%" in config stands for the agent's port (e.g. "agentaddress udp6:[::1]:%PORT%" adds
   // IPv6). tag names the scratch folder. False (with the log kept for a look) when it did not start.
   bool Start(const std::string& tag, const std::string& config);
+  // Before Start: listen on another loopback address (127.x.y.z) and, when port is not 0, on that port
+  // (several agents on one port at different addresses stand for printers of one network).
+  void Listen(const std::string& address, int port) {
+    address_ = address;
+    fixedPort_ = port;
+  }
   // Sends SIGTERM to the agent's PID and waits for it to log its shutdown.
   void Stop();
   int port() const { return port_; }
@@ -31,6 +37,8 @@ class SnmpdAgent {
   std::string dir_;  // Unix path of the scratch folder
   int port_ = 0;
   std::string pid_;
+  std::string address_ = "127.0.0.1";
+  int fixedPort_ = 0;
 };
 
 // "override" directive lines for snmpd: octet string (the value is quoted) and integer.
