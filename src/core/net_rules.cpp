@@ -306,6 +306,33 @@ std::vector<std::string> SplitPortList(const char* buf, size_t size, long count)
   return ports;
 }
 
+std::string FillMessage(const char* text, const std::vector<std::string>& args) {
+  std::string out;
+  if (!text) return out;
+  size_t next = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p != '%') {
+      out += *p;
+      continue;
+    }
+    if (p[1] == '%') {
+      out += '%';
+      ++p;
+      continue;
+    }
+    const char* q = p + 1;
+    while (*q && strchr("-+ #0123456789.", *q) && q - p < 8) ++q;
+    if (*q == 's') {
+      if (next < args.size()) out += args[next];
+      ++next;
+      p = q;
+      continue;
+    }
+    out += '%';
+  }
+  return out;
+}
+
 size_t EncodeDiscoveryRequest(const char* community, int32_t requestId, bool publicOid, uint8_t* buf, size_t size) {
   ber::Oid oids[3];
   if (!ber::ParseOid(kNameOid, &oids[0]) || !ber::ParseOid(publicOid ? kPublicDeviceIdOid : kDeviceIdOid, &oids[1]) ||

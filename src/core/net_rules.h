@@ -107,6 +107,12 @@ std::string NormalizeDriverName(const char* name);
 // (fewer when the buffer ends first); other counts give none.
 std::vector<std::string> SplitPortList(const char* buf, size_t size, long count);
 
+// ---- messages ----
+// A configured message with its arguments put in: each "%s" (also with flags or a width, "%20s") takes the
+// next argument, "%%" is "%", any other "%" sequence stays as written; missing arguments are empty. The
+// text is never used as a format.
+std::string FillMessage(const char* text, const std::vector<std::string>& args);
+
 // ---- discovery answers ----
 // OIDs asked by the network manager, in this order: printer name, device ID, MAC address.
 extern const char* const kNameOid;

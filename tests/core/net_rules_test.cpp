@@ -211,6 +211,21 @@ TEST(NetRules, PortNamesAndTypedNames) {
   EXPECT_EQ(NormalizeDriverName("corvane cv-2400 pcl6"), "CORVANE CV-2400");
 }
 
+TEST(NetRules, MessagesTakeTheirArgumentsWithoutBeingFormats) {
+  const struct {
+    const char* text;
+    std::vector<std::string> args;
+    const char* out;
+  } rows[] = {
+      {"No printer at %s.", {"127.0.0.1"}, "No printer at 127.0.0.1."},
+      {"Set %s / %s / %s ?", {"a", "b", "c"}, "Set a / b / c ?"},
+      {"100%% %n %d %x %s %s", {"x"}, "100% %n %d %x x "},
+      {"%-20s|", {"p"}, "p|"},
+      {"%", {}, "%"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(FillMessage(row.text, row.args), row.out) << row.text;
+}
+
 TEST(NetRules, DiscoveryAnswersDecodeOrAreRejected) {
   uint8_t request[256];
   size_t n = EncodeDiscoveryRequest("public", 77, false, request, sizeof request);
