@@ -63,6 +63,7 @@ CSetupApp::CSetupApp()
     : m_env(StartLog(m_log)),
       m_items(m_env),
       m_printers(m_env),
+      m_netSearch(m_env, m_printers),
       m_wizard(std::make_unique<CWizard>(m_env)),
       m_compressPnp("Compress PnP", &CModuleTable::RemoveHardwareWizardDialog),
       m_activePnp("Active PnP", &CModuleTable::MySetForegroundNHWdDialog) {
@@ -71,6 +72,7 @@ CSetupApp::CSetupApp()
   // command of an uninstall ask it.
   m_items.SetCommands(this);
   m_items.SetPrinterTable(&m_printers);
+  m_netSearch.SetHost(this);
   m_wizard->Commands().SetItems(&m_items);
   m_wizard->Context().SetResultListSource([this] { return m_items.SelectedDisplayNames(); });
   m_wizard->SetInstalledItemsRemain([this] { return m_items.IsthereInstalledItem(); });
@@ -427,6 +429,7 @@ void CSetupApp::WireInstallEngine() {
   m_wizard->SetPageFactory(CWizard::PageType("COPYFILE."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
     return new CCopyFilePage(ctx, wizard, *m_installRecord, &m_items);
   });
+  WireNetworkPages();
 }
 
 bool CSetupApp::InstallSelectedItems(const char* verb) {

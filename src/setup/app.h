@@ -13,6 +13,7 @@
 #include "install/uninstall_record.h"
 #include "log/log.h"
 #include "printer/my_printer.h"
+#include "printer/net_printer_search.h"
 #include "ui/message_loop.h"
 #include "wizard/wizard.h"
 
@@ -67,7 +68,7 @@ class CPnPWatcher {
   base::ScopedHandle m_thread;
 };
 
-class CSetupApp : public ui::IdleHandler, private IItemCommands {
+class CSetupApp : public ui::IdleHandler, private IItemCommands, private INetSearchHost {
  public:
   CSetupApp();
   ~CSetupApp();
@@ -98,6 +99,8 @@ class CSetupApp : public ui::IdleHandler, private IItemCommands {
   CWizard* Wizard() { return m_wizard.get(); }
   CEnvironment& Environment() { return m_env; }
   CMyPrinter& Printers() { return m_printers; }
+  // The network side (discovery, TCP/IP and shared-printer ports) of the run's printers.
+  CNetPrinterSearch& NetSearch() { return m_netSearch; }
   CItem& Items() { return m_items; }
   // Loads the item set from ITEM_INFO; a product without that section has no items (true). False when the
   // list cannot be read.
@@ -158,11 +161,16 @@ class CSetupApp : public ui::IdleHandler, private IItemCommands {
   // Builds the uninstall record for the started environment and hands it, and the item set's answer to
   // "is anything installed", to the command engine and the pages.
   void WireInstallEngine();
+  // The network pages and the device-connect page, and the network side's message boxes (app_network.cpp).
+  void WireNetworkPages();
+  int NetMessageBox(const char* text, UINT type) override;
+  bool RunCopyFileCommand(const char* section) override;
 
   CLog m_log;
   CEnvironment m_env;
   CItem m_items;
   CMyPrinter m_printers;  // the printer records the items create
+  CNetPrinterSearch m_netSearch;  // found network printers and the ports made for them
   bool m_hasItems = false;  // the data file lists items (ITEM_INFO)
   // Declared before the wizard: the command engine and the pages use it until the wizard is gone.
   std::unique_ptr<CUtl> m_installRecord;

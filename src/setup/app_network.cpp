@@ -1,0 +1,28 @@
+// The application's network side: the network pages and the device-connect page wired to the run's
+// network search and printer table, and the message boxes and copy command that the network search asks for.
+#include "pages/network_pages.h"
+#include "setup/app.h"
+
+int CSetupApp::NetMessageBox(const char* text, UINT type) {
+  // A run without windows shows nothing: the text goes to the log and the run goes on as asked (/P names
+  // the printer itself).
+  if (m_silent || !m_wizard || !m_wizard->hwnd()) {
+    m_log.Write("Message not shown (silent run): %s", text ? text : "");
+    return (type & MB_YESNO) ? IDYES : IDOK;
+  }
+  return MessageBoxA(m_wizard->hwnd(), text ? text : "", m_env.ProgramName(), type);
+}
+
+bool CSetupApp::RunCopyFileCommand(const char* section) { return Commands().Execute("CT_COPY_FILE", section); }
+
+void CSetupApp::WireNetworkPages() {
+  m_wizard->SetPageFactory(CWizard::PageType("ADD_TCPIP_PORT."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CTcpIpPortPage(ctx, wizard, m_netSearch, m_printers);
+  });
+  m_wizard->SetPageFactory(CWizard::PageType("SET_IP."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CSetIpPage(ctx, wizard, m_netSearch, m_printers);
+  });
+  m_wizard->SetPageFactory(CWizard::PageType("SELECT_NET_PRINTER1."), [](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CSelectNetPage(ctx, wizard);
+  });
+}
