@@ -1,5 +1,6 @@
 // The application's network side: the network pages and the device-connect page wired to the run's
 // network search and printer table, and the message boxes and copy command that the network search asks for.
+#include "pages/device_connect_page.h"
 #include "pages/network_pages.h"
 #include "setup/app.h"
 
@@ -24,5 +25,8 @@ void CSetupApp::WireNetworkPages() {
   });
   m_wizard->SetPageFactory(CWizard::PageType("SELECT_NET_PRINTER1."), [](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
     return new CSelectNetPage(ctx, wizard);
+  });
+  m_wizard->SetPageFactory(CWizard::PageType("DEVICE_CONNECT."), [](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CDeviceConnnectDlg(ctx, wizard);
   });
 }
