@@ -25,6 +25,7 @@
 class CEnvironment;
 class CItem;
 class CLog;
+class CNetPrinterSearch;
 class CProfileReader;
 class CUtl;
 class IInstalledItems;
@@ -108,6 +109,8 @@ class CCmdOperator {
   // The uninstall record the commands write to and undo (not owned; it outlives the engine). Until one is
   // given, the engine makes its own for the environment's installing history at first use.
   void SetInstallRecord(CUtl* record) { m_history = record; }
+  // The network side (CT_OPEN_WIRELESS makes the printer's port through it); not owned; null: none.
+  void SetNetSearch(CNetPrinterSearch* search) { m_netSearch = search; }
   CUtl& InstallRecord();
   // The answer to "is anything installed" (the item set given by SetItems, or another); null until one is
   // handed over, and then the termination keeps the installed key and logs why.
@@ -217,6 +220,7 @@ class CCmdOperator {
   base::ScopedHandle m_waitThread;    // the running process wait, if any
   base::ScopedHandle m_remoteThread;  // the remote-install worker, if any
   CUtl* m_history = nullptr;           // the uninstall record in use
+  CNetPrinterSearch* m_netSearch = nullptr;  // the network side (ports for CT_OPEN_WIRELESS)
   std::unique_ptr<CUtl> m_ownHistory;  // made at first use when none was given
   IInstalledItems* m_installed = nullptr;
 };

@@ -1,6 +1,5 @@
 // The commands and command steps of CCmdOperator whose engines come with later parts of the installer: the
-// target search, the uninstall record, printer management and the wireless
-// set-up. Each command logs that its engine is not there yet and fails, so a configuration that uses it
+// target search, the uninstall record and printer management. Each command logs that its engine is not there yet and fails, so a configuration that uses it
 // sees the failure in the log instead of a silent success.
 #include <cstdio>
 #include <cstring>
@@ -32,10 +31,6 @@ bool CCmdOperator::FindLocalPrinter(const COMMAND_RECORD& c) {
 }
 bool CCmdOperator::OpenTestPage(const COMMAND_RECORD& c) {
   return NotThereYet(Log(), "CT_OPEN_TEST_PAGE", "printer management");
-}
-// Wireless set-up (needs the port creation of the network part).
-bool CCmdOperator::OpenWireless(const COMMAND_RECORD& c) {
-  return NotThereYet(Log(), "CT_OPEN_WIRELESS", "wireless set-up");
 }
 
 // Until printer management keeps the printer table, the installed printer is the one recorded as

@@ -17,6 +17,13 @@ int CSetupApp::NetMessageBox(const char* text, UINT type) {
 bool CSetupApp::RunCopyFileCommand(const char* section) { return Commands().Execute("CT_COPY_FILE", section); }
 
 void CSetupApp::WireNetworkPages() {
+  m_wizard->Commands().SetNetSearch(&m_netSearch);
+  // A cancelled run that installed nothing takes back the ports the network pages made.
+  m_wizard->SetNetworkCleanup([this] {
+    m_log.Write("Network clean-up: the ports made for this product are deleted");
+    m_netSearch.DeleteSavedPorts();
+    m_netSearch.SetCommunity("public");
+  });
   m_wizard->SetPageFactory(CWizard::PageType("ADD_TCPIP_PORT."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
     return new CTcpIpPortPage(ctx, wizard, m_netSearch, m_printers);
   });

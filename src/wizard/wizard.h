@@ -78,6 +78,11 @@ class CWizard : public ui::Window, public ICommandHost, public ILanguageListener
   void SetBackground(HWND background) { background_ = background; }
   // Installed-items test of uninstall runs (the item set): true while installed items remain.
   void SetInstalledItemsRemain(std::function<bool()> test) { itemsRemain_ = std::move(test); }
+  // The network clean-up of a cancelled run (the application's network side); none: nothing to do.
+  void SetNetworkCleanup(std::function<void()> cleanup) { networkCleanup_ = std::move(cleanup); }
+  void NetworkCleanup() override {
+    if (networkCleanup_) networkCleanup_();
+  }
 
   // ILanguageListener
   void OnLanguageRefresh() override { RefreshPages(); }
@@ -127,6 +132,7 @@ class CWizard : public ui::Window, public ICommandHost, public ILanguageListener
   bool forceLayout_ = false;
   CCmdOperator commands_;
   ICommandExecutor* executor_ = nullptr;
+  std::function<void()> networkCleanup_;
   HWND progress_ = nullptr;
   HWND background_ = nullptr;
   std::function<bool()> itemsRemain_;
