@@ -129,6 +129,18 @@ std::string ItemText(HWND list, int row, int sub) {
   return buf;
 }
 
+// Runs a command now (the wizard copies the record it is sent), so that it does not take the shared posting
+// slot that the page's next command uses right after.
+void RunNow(CWizardContext& ctx, const char* type, const std::string& p1) {
+  if (!ctx.MainWindow()) return;
+  std::unique_ptr<COMMAND_RECORD> record(new COMMAND_RECORD());
+  COMMAND_TEXT cmd;
+  cmd.Set(0, type);
+  cmd.Set(1, p1.c_str());
+  cmd.ToRecord(record.get());
+  SendMessageA(ctx.MainWindow(), WM_RUN_COMMAND, 0, reinterpret_cast<LPARAM>(record.get()));
+}
+
 LPARAM ItemData(HWND list, int row) {
   LVITEMA item{};
   item.mask = LVIF_PARAM;
@@ -671,11 +683,7 @@ void CSetIpPage::Ews() {
   if (f != baseline_ && !SetIp()) return;
   int result = search_.CheckIP(f.ip.c_str(), true, false);
   if (result == 1 || result == 2 || result == 4096) return;
-  std::string url = "http://" + f.ip;
-  COMMAND_TEXT cmd;
-  cmd.Set(0, "CT_OPEN_URL");
-  cmd.Set(1, url.c_str());
-  ctx_.PostCommand(cmd);
+  RunNow(ctx_, "CT_OPEN_URL", "http://" + f.ip);
 }
 
 void CSetIpPage::OnNext() {
@@ -687,13 +695,7 @@ void CSetIpPage::OnNext() {
   std::string port = net_rules::TcpIpPortName(ip.c_str());
   if (!search_.SetTcpIpPort(ip.c_str(), port.c_str(), false)) return;
   TakePort(port, ip);
-  if (callEws_) {
-    std::string url = "http://" + ip;
-    COMMAND_TEXT cmd;
-    cmd.Set(0, "CT_OPEN_URL");
-    cmd.Set(1, url.c_str());
-    ctx_.PostCommand(cmd);
-  }
+  if (callEws_) RunNow(ctx_, "CT_OPEN_URL", "http://" + ip);
   RunNextCommand(true);
 }
 

@@ -49,6 +49,9 @@ const char* kConfig = R"([DLG_COMMON]
 FIXED_IP_ERROR = No printer answers at %s.
 FIXED_PRINT_NOT_MACHED = The printer at %s is not a CV-2400. Use it anyway?
 FIXED_MONITOR_ERROR = The port %s cannot be created.
+FIXED_SETIP_CONFIRM_MSG = Give the printer the address %s (mask %s, gateway %s)?
+FIXED_SETIP_SUCCESS_MSG = The printer has its new address.
+FIXED_SETIP_FAIL_MSG = The address could not be set.
 [ADD_TCPIP_PORT.PAGE]
 DLG_RECT = 0,0,520,330
 CAPTION = Printer connection
@@ -111,6 +114,39 @@ CAPTION = Community
 [NORMAL.DONE]
 DLG_RECT = 0,0,520,330
 CAPTION = Done
+[SET_IP.PAGE]
+DLG_RECT = 0,0,520,330
+CAPTION = Printer address
+FIXED_CTL_LIST = LIST.SETIP
+FIXED_UPDATE = OBJ.UPDATE
+FIXED_EDIT_MACADDR = OBJ.MAC
+FIXED_IPADDRESS = OBJ.SETIP_IP
+FIXED_SUBNET = OBJ.SETIP_MASK
+FIXED_GATEWAY = OBJ.SETIP_GATEWAY
+FIXED_BTN_SETIP = OBJ.SETIP_BUTTON
+FIXED_NEXT = CMD.NEXT
+SEARCH_DLG = SEARCH
+[LIST.SETIP]
+POSITION = 20,20
+SIZE = 360,120
+COLUMN_NAME_0 = Printer
+COLUMN_NAME_1 = MAC address
+COLUMN_NAME_2 = IP address
+[OBJ.MAC]
+POSITION = 160,150
+SIZE = 160,24
+[OBJ.SETIP_IP]
+POSITION = 160,180
+SIZE = 160,24
+[OBJ.SETIP_MASK]
+POSITION = 160,210
+SIZE = 160,24
+[OBJ.SETIP_GATEWAY]
+POSITION = 160,240
+SIZE = 160,24
+[OBJ.SETIP_BUTTON]
+POSITION = 400,180
+SIZE = 100,26
 [SELECT_NET_PRINTER1.CHOICE]
 DLG_RECT = 0,0,520,330
 CAPTION = How is the printer connected?
@@ -197,10 +233,19 @@ class NetworkPagesTest : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_TRUE(network_ && network_->ok());
+    // The probe IP-setting module lists the printer of the model without an address of its own.
+    testing_support::WriteFileBytes(wiz_test::CdDir() + "\\probe.ini",
+                                    "[Setip.dll]\r\nGetNetPrinter.rec0 = CV-2400 front|001A2B000001|0.0.0.0|0.0.0.0|0.0.0.0\r\n"
+                                    "SetIP = 0\r\n");
+    SetEnvironmentVariableA("PROBE_CONTROL", (wiz_test::CdDir() + "\\probe.ini").c_str());
+    SetEnvironmentVariableA("PROBE_LOG", (wiz_test::CdDir() + "\\probe.log").c_str());
     printers.reset(new CMyPrinter(Env()));
     search.reset(new CNetPrinterSearch(Env(), *printers));
     wizard.SetPageFactory(CWizard::PageType("ADD_TCPIP_PORT."), [this](CWizardContext& ctx, HWND w) -> CMyDialog* {
       return new CTcpIpPortPage(ctx, w, *search, *printers);
+    });
+    wizard.SetPageFactory(CWizard::PageType("SET_IP."), [this](CWizardContext& ctx, HWND w) -> CMyDialog* {
+      return new CSetIpPage(ctx, w, *search, *printers);
     });
     wizard.SetPageFactory(CWizard::PageType("SELECT_NET_PRINTER1."), [](CWizardContext& ctx, HWND w) -> CMyDialog* {
       return new CSelectNetPage(ctx, w);
@@ -418,6 +463,58 @@ TEST_F(NetworkPagesTest, ChoicePageMovesToThePageOfItsRadio) {
   EXPECT_TRUE(Pump([&] { return recorder->Has("CT_OPEN_DLG ADD_TCPIP_PORT.PAGE"); }));
 }
 
+TEST_F(NetworkPagesTest, IpSettingPageGivesTheListedPrinterAnAddressAndItsPort) {
+  int index = wizard.FindDialog("SET_IP.PAGE");
+  auto* page = dynamic_cast<CSetIpPage*>(wizard.Page(index));
+  ASSERT_NE(page, nullptr);
+  wizard.ShowDialog(index, "CALL_EWS");
+  ASSERT_TRUE(gui_driver::PostClick(Control(page, CSetIpPage::kUpdate)));
+  ASSERT_TRUE(Pump([&] { return !search->SetIpList().empty() && !page->Searching(); }));
+  HWND list = Control(page, CSetIpPage::kList);
+  ASSERT_EQ(ListView_GetItemCount(list), 1);
+  ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  EXPECT_EQ(gui_driver::GetText(Control(page, CSetIpPage::kEditMac)), "001A2B000001");
+  // The user types the new address, mask and gateway.
+  auto setIp = [&](UINT id, int a, int b, int c, int d) {
+    SendMessageA(Control(page, id), IPM_SETADDRESS, 0, MAKEIPADDRESS(a, b, c, d));
+  };
+  setIp(CSetIpPage::kIpAddress, 127, 0, 0, 1);
+  setIp(CSetIpPage::kSubnet, 255, 0, 0, 0);
+  setIp(CSetIpPage::kGateway, 127, 0, 0, 254);
+  testing_support::SaveScreenshot(Shot("net_setip_page"));
+  // Next with changed fields: the confirmation (OK), the success message (OK), then the port of the address.
+  std::atomic<int> boxes{0};
+  std::string confirm;
+  std::thread answer([&] {
+    for (int i = 0; i < 2; ++i) {
+      HWND box = nullptr;
+      gui_driver::WaitUntil([&] {
+        box = gui_driver::FindTopWindow("#32770", "Net Page Test", GetCurrentProcessId(), true);
+        return box != nullptr;
+      }, 20000);
+      if (!box) return;
+      if (i == 0) confirm = gui_driver::Describe(box);
+      ++boxes;
+      gui_driver::PostClick(gui_driver::FindChild(box, IDOK));
+      gui_driver::WaitForClose(box, 5000, false, true);
+    }
+  });
+  ASSERT_TRUE(gui_driver::PostClick(Control(page, CMyDialog::IDC_BUTTON_NEXT)));
+  bool moved = Pump([&] { return recorder->Has("CT_OPEN_DLG NORMAL.DONE"); }, 30000);
+  answer.join();
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(boxes.load(), 2);
+  EXPECT_NE(confirm.find("Give the printer the address 127.0.0.1 (mask 255.0.0.0, gate"),
+            std::string::npos) << confirm;
+  std::string calls = testing_support::ReadFileBytes(wiz_test::CdDir() + "\\probe.log");
+  EXPECT_NE(calls.find("Setip.dll|SetIP|127.0.0.1|127.0.0.254|255.0.0.0|001A2B000001"), std::string::npos) << calls;
+  EXPECT_TRUE(recorder->Has("CT_OPEN_URL http://127.0.0.1"));
+  EXPECT_STREQ(Env().PrinterPort(), "IP_127.0.0.1");
+  EXPECT_TRUE(PortExists("IP_127.0.0.1"));
+  search->DeleteSavedPorts();
+  EXPECT_FALSE(PortExists("IP_127.0.0.1"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -432,6 +529,7 @@ int main(int argc, char** argv) {
   std::map<std::string, std::string> copies = {
       {"data\\CvNetMan.dll", bin + "\\reference\\CvNetMan.dll"},
       {"data\\Cvutil.dll", bin + "\\Cvutil.dll"},
+      {"data\\Setip.dll", bin + "\\Setip.dll"},
   };
   return wiz_test::RunTestsInCd(argc, argv, "network_pages_test.exe", files, copies, 0x0009);
 }
