@@ -16,6 +16,7 @@
 
 #include "env/environment.h"
 #include "log/log.h"
+#include "machine_state.h"
 #include "printer/my_printer.h"
 #include "printer_network.h"
 #include "registry/registry.h"
@@ -209,6 +210,28 @@ TEST_F(NetSearch, CheckIpAndTcpIpPortsWithTheUsersAnswers) {
   EXPECT_TRUE(PortListed("IP_127.0.0.1"));
   search_->DeleteSavedPorts();
   EXPECT_FALSE(PortListed("IP_127.0.0.1"));
+}
+
+// The port made for the product is recorded with it and taken back by the clean-up of a run that installed
+// nothing (the end of the run deletes the installing key with the record): the registry is as before.
+TEST_F(NetSearch, APortMadeAndTakenBackLeavesNothingBehind) {
+  Start(true);
+  StateScope scope;
+  scope.folders.clear();
+  MachineState before = MachineState::Take(scope);
+  std::string port;
+  ASSERT_TRUE(search_->CreatePortForAddress("127.0.0.1", &port));
+  ASSERT_TRUE(PortListed(port));
+  MachineState made = MachineState::Take(scope);
+  StateDiff added = DiffStates(before, made);
+  EXPECT_FALSE(added.empty());
+  EXPECT_NE(added.ToString().find("Installing\\Port\\:NetPort_0"), std::string::npos) << added.ToString();
+  EXPECT_NE(added.ToString().find("CurrentVersion\\Ports\\:IP_127.0.0.1"), std::string::npos) << added.ToString();
+  search_->DeleteSavedPorts();
+  CRegistry::DeleteKey(PortKey().c_str(), FALSE);
+  EXPECT_FALSE(PortListed(port));
+  StateDiff left = DiffStates(before, MachineState::Take(scope));
+  EXPECT_TRUE(left.empty()) << left.ToString();
 }
 
 TEST_F(NetSearch, SavedPortsAreCountedAndBounded) {
