@@ -49,6 +49,7 @@ const char* kConfig = R"([DLG_COMMON]
 FIXED_IP_ERROR = No printer answers at %s.
 FIXED_PRINT_NOT_MACHED = The printer at %s is not a CV-2400. Use it anyway?
 FIXED_MONITOR_ERROR = The port %s cannot be created.
+FIXED_UNC_ERROR = %s cannot be connected.
 FIXED_SETIP_CONFIRM_MSG = Give the printer the address %s (mask %s, gateway %s)?
 FIXED_SETIP_SUCCESS_MSG = The printer has its new address.
 FIXED_SETIP_FAIL_MSG = The address could not be set.
@@ -447,6 +448,48 @@ TEST_F(NetworkPagesTest, TypedNamesAreFilteredAndPortNamesMadeUnique) {
   EXPECT_EQ(gui_driver::GetText(port), "Office");
   gui_driver::SetText(name, std::string(300, 'a').c_str());
   EXPECT_LE(gui_driver::GetText(name).size(), 126u);
+}
+
+// Rows of the found list by kind: an IPv4 printer by its name (no host name), an IPv6-only printer only on
+// Windows Vista and later, and the fixed row on top when no local printer was found.
+TEST_F(NetworkPagesTest, FoundListRowsByKindAndWindowsVersion) {
+  search->AddSnmpPrinter("p4", "MFG:Corvane;MDL:CV-2400 Series;", "AA", "127.0.0.7", "");
+  search->AddSnmpPrinter("p6", "MFG:Corvane;MDL:CV-2400 Series;", "BB", "", "fe80::6");
+  CTcpIpPortPage* page = OpenPortPage();
+  ASSERT_NE(page, nullptr);
+  std::vector<std::string> rows;
+  for (int i = 0; i < page->RowCount(); ++i) rows.push_back(page->RowText(i));
+  std::vector<std::string> expected = {"Net Page Test|FILE:", "p4|127.0.0.7"};
+  if (VistaOrLater()) expected.push_back("p6|fe80::6");
+  EXPECT_EQ(rows, expected);
+  // The fixed row: a port only, Next goes on without creating a port.
+  SelectRow(page, 0);
+  EXPECT_EQ(page->ChoiceKind(), CTcpIpPortPage::kChoicePortOnly);
+  ASSERT_TRUE(gui_driver::PostClick(Control(page, CMyDialog::IDC_BUTTON_NEXT)));
+  ASSERT_TRUE(Pump([&] { return recorder->Has("CT_OPEN_DLG NORMAL.DONE"); }));
+  EXPECT_EQ(page->PortName(), "FILE:");
+  EXPECT_STREQ(Env().PrinterPort(), "FILE:");
+}
+
+// A shared printer that cannot be connected (Wine has no network printing): the message names the path and
+// the page stays.
+TEST_F(NetworkPagesTest, SharedPrinterThatCannotBeConnectedKeepsThePage) {
+  CTcpIpPortPage* page = OpenPortPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(gui_driver::PostClick(Control(page, CTcpIpPortPage::kRadioUnc)));
+  ASSERT_TRUE(Pump([&] { return page->Mode() == CTcpIpPortPage::kModeUnc; }));
+  EXPECT_FALSE(gui_driver::IsEnabled(Control(page, CMyDialog::IDC_BUTTON_NEXT)));
+  gui_driver::SetText(Control(page, CTcpIpPortPage::kEditUncName), "\\\\nohost.invalid\\printer");
+  EXPECT_TRUE(gui_driver::IsEnabled(Control(page, CMyDialog::IDC_BUTTON_NEXT)));
+  BoxAnswer ok{IDOK, ""};
+  std::thread t = ok.Start("Net Page Test");
+  ASSERT_TRUE(gui_driver::PostClick(Control(page, CMyDialog::IDC_BUTTON_NEXT)));
+  Pump([&] { return ok.clicked.load(); }, 25000);
+  t.join();
+  ASSERT_TRUE(ok.clicked);
+  EXPECT_NE(ok.text.find("nohost.invalid\\printer cannot be connected."), std::string::npos) << ok.text;
+  Pump([] { return false; }, 300);
+  EXPECT_FALSE(recorder->Has("CT_OPEN_DLG NORMAL.DONE"));
 }
 
 TEST_F(NetworkPagesTest, ChoicePageMovesToThePageOfItsRadio) {
