@@ -74,7 +74,8 @@ void CNetPrinterSearch::LoadNetworkConfig(const char* section) {
   m_copyFile.clear();
   m_mutexName.clear();
   m_localPrinterName = m_env.ProgramName();
-  if (!settings.Open(m_env.SettingsFile(), m_env.StringFile(), nullptr, false)) {
+  // Definitions (%NAME%) from the data file, messages (@NAME@) from the string file, as the other readers.
+  if (!settings.Open(m_env.SettingsFile(), m_env.DataFile(), m_env.StringFile(), false)) {
     Log().Write("Network printer settings: (%s) cannot be read, defaults are used", m_env.SettingsFile());
     m_mutexName = "PMSetupWizardMutex";
     return;

@@ -77,7 +77,8 @@ class NetSearch : public ::testing::Test {
     program_ = "Net Test " + std::to_string(GetCurrentProcessId());
     WriteFileBytes(cd_.File("Setup.dat"),
                    "[PROGRAM_INFO]\r\nMFG = CvNetTest\r\nMDL = CV-2400 Series\r\nVIDPID = V\r\nPROGRAM_NAME = " +
-                       program_ + "\r\n[PROGRAM_LANG_INFO]\r\n0x0009 = English\r\n[OPTION]\r\nNETWORK = 1\r\n");
+                       program_ + "\r\n[PROGRAM_LANG_INFO]\r\n0x0009 = English\r\n[OPTION]\r\nNETWORK = 1\r\n"
+                       "[STRINGS]\r\n%BRAND% = \"Corvane\"\r\n");
     WriteFileBytes(cd_.File("data\\cvinst.cvi"), std::string("[DLG_COMMON]\r\n") + kMessages);
     WriteFileBytes(cd_.File("data\\cvinst.cmd"), "[X]\r\n");
     WriteFileBytes(cd_.File("data\\String\\Lang_EN.str"), "[MESSAGES]\r\n");
@@ -327,6 +328,19 @@ TEST_F(NetSearch, TheIpSettingListIsReadAndBounded) {
   std::string calls = ReadFileBytes(cd_.File("probe.log"));
   // The second call's buffer: 2 * 4096 + 256 records of 65 bytes.
   EXPECT_NE(calls.find("|GetNetPrinter|buf|" + std::to_string((2 * 4096 + 256) * 65)), std::string::npos) << calls;
+}
+
+TEST_F(NetSearch, ConfigurationAndMessages) {
+  Start(false, "", "LOCAL_PRINTER_NAME = %BRAND% printer\r\n");
+  EXPECT_EQ(search_->IdStrings(), (std::vector<std::string>{"Corvane", "CV-2400"}));
+  EXPECT_STREQ(search_->LocalPrinterName(), "Corvane printer");
+  // No monitor file for this system: the standard monitor, no monitor name, no mutex name.
+  EXPECT_TRUE(search_->StandardMonitor());
+  EXPECT_STREQ(search_->MonitorName(), "");
+  EXPECT_STREQ(search_->MutexName(), "");
+  // A message the configure file lacks names its section and key.
+  EXPECT_STREQ(search_->NetMessage("FIXED_SETIP_FAIL_MSG"), "[COMMON_MESSAGES]\r\nFIXED_SETIP_FAIL_MSG");
+  EXPECT_STREQ(search_->NetMessage("FIXED_IP_ERROR"), "No printer answers at %s.");
 }
 
 TEST_F(NetSearch, SharedPrinterThatCannotBeConnected) {
