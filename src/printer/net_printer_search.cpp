@@ -433,12 +433,12 @@ bool CNetPrinterSearch::CreateTcpIpPort(const char* portName, const char* ip, co
         p = end + 1;
       }
     }
-    CCopyFile copier(Log());
+    CCopyFile copier(Log(), m_history);
     for (const std::string* file : {&m_monitorFile, &m_snmpFile}) {
       if (file->empty()) continue;
       const char* base = strrchr(file->c_str(), '\\');
       std::string dest = std::string(m_env.SystemDir()) + "\\" + (base ? base + 1 : file->c_str());
-      copier.CopyOneFile(file->c_str(), dest.c_str(), false);
+      copier.CopyOneFile(file->c_str(), dest.c_str(), m_history != nullptr);
     }
     DeleteSavedPorts();
     char ipx[module_api::kIpxAddressSize] = {};

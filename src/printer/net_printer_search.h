@@ -21,6 +21,7 @@ class CEnvironment;
 class CLog;
 class CMyPrinter;
 class CModuleTable;
+class CUtl;
 
 using net_rules::NET_PRINTER;
 
@@ -53,6 +54,9 @@ class CNetPrinterSearch {
 
   // Message boxes and the copy command (null: none shown, nothing copied). Not owned.
   void SetHost(INetSearchHost* host) { m_host = host; }
+  // The uninstall record that the port monitor's files copied into the system folder go into (not owned;
+  // null: not recorded).
+  void SetInstallRecord(CUtl* record) { m_history = record; }
 
   // Section NETWORK_PRINTER_INFO (or the given variant) of the settings file, variables expanded.
   void LoadNetworkConfig(const char* section = "NETWORK_PRINTER_INFO");
@@ -117,6 +121,7 @@ class CNetPrinterSearch {
   CEnvironment& m_env;
   CMyPrinter& m_printers;
   INetSearchHost* m_host = nullptr;
+  CUtl* m_history = nullptr;
   std::vector<NET_PRINTER> m_found;
   int m_snmpCount = 0;
   std::vector<NET_PRINTER> m_setIp;

@@ -18,6 +18,7 @@ bool CSetupApp::RunCopyFileCommand(const char* section) { return Commands().Exec
 
 void CSetupApp::WireNetworkPages() {
   m_wizard->Commands().SetNetSearch(&m_netSearch);
+  m_netSearch.SetInstallRecord(m_installRecord.get());
   // A cancelled run that installed nothing takes back the ports the network pages made.
   m_wizard->SetNetworkCleanup([this] {
     m_log.Write("Network clean-up: the ports made for this product are deleted");

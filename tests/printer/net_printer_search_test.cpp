@@ -17,6 +17,7 @@
 #include "env/environment.h"
 #include "log/log.h"
 #include "machine_state.h"
+#include "install/uninstall_record.h"
 #include "printer/my_printer.h"
 #include "printer_network.h"
 #include "registry/registry.h"
@@ -341,6 +342,53 @@ TEST_F(NetSearch, ConfigurationAndMessages) {
   // A message the configure file lacks names its section and key.
   EXPECT_STREQ(search_->NetMessage("FIXED_SETIP_FAIL_MSG"), "[COMMON_MESSAGES]\r\nFIXED_SETIP_FAIL_MSG");
   EXPECT_STREQ(search_->NetMessage("FIXED_IP_ERROR"), "No printer answers at %s.");
+}
+
+// A product with a port monitor of its own: the copy sections run, the monitor and SNMP files go into the
+// system folder and into the install history, and the network manager gets the monitor, the file names and
+// the mutex.
+TEST_F(NetSearch, OwnPortMonitorFilesAreCopiedRecordedAndNamed) {
+  Start(false);
+  CreateDirectoryA(cd_.File("mon").c_str(), nullptr);
+  const std::string monitor = "cvmon" + std::to_string(GetCurrentProcessId()) + ".dll";
+  const std::string snmp = "cvsnmp" + std::to_string(GetCurrentProcessId()) + ".dll";
+  WriteFileBytes(cd_.File("mon\\" + monitor), "MZ monitor");
+  WriteFileBytes(cd_.File("mon\\" + snmp), "MZ snmp");
+  std::string os = env_->OsString();
+  WriteFileBytes(cd_.File("Config.ini"), "[NETWORK_PRINTER_INFO]\r\nMONITOR_FILE_" + os + " = .\\mon\\" + monitor +
+                                            "\r\nMONITOR_NAME = Corvane Port\r\nSNMP_FILE = .\\mon\\" + snmp +
+                                            "\r\nCOPY_FILE = SEC1 ,\tSEC2\r\n");
+  search_->LoadNetworkConfig();
+  EXPECT_FALSE(search_->StandardMonitor());
+  EXPECT_STREQ(search_->MonitorName(), "Corvane Port");
+  EXPECT_STREQ(search_->MutexName(), "PMSetupWizardMutex");
+  CUtl history(log_, env_->InstallingHistoryKey(), Is64BitWindows());
+  search_->SetInstallRecord(&history);
+  ASSERT_TRUE(search_->CreateTcpIpPort("IP_X", "127.0.0.5", ""));
+  EXPECT_EQ(host_.copies, (std::vector<std::string>{"SEC1", "SEC2"}));
+  std::string sys = env_->SystemDir();
+  EXPECT_EQ(ReadFileBytes(sys + "\\" + monitor), "MZ monitor");
+  EXPECT_EQ(ReadFileBytes(sys + "\\" + snmp), "MZ snmp");
+  std::string calls = ReadFileBytes(cd_.File("probe.log"));
+  EXPECT_NE(calls.find("|MySetNetworkPortAdv|IP_X|127.0.0.5|||Corvane Port|" + monitor + ";;" + snmp +
+                       "|PMSetupWizardMutex|0|public"),
+            std::string::npos)
+      << calls;
+  // Both files are in the history, to be removed by the uninstall.
+  DWORD count = 0;
+  CRegistry::GetValue(env_->InstallingHistoryKey(), "NumOfFiles", &count);
+  std::string files;
+  for (DWORD i = 0; i < count; ++i) {
+    char name[32], value[MAX_PATH] = {};
+    snprintf(name, sizeof name, "File%lu", static_cast<unsigned long>(i));
+    CRegistry::GetValue(env_->InstallingHistoryKey(), name, value);
+    files += std::string(value) + "|";
+  }
+  CharUpperA(&files[0]);  // the history keeps paths upper-cased
+  EXPECT_NE(files.find("\\CVMON" + std::to_string(GetCurrentProcessId()) + ".DLL|"), std::string::npos) << files;
+  EXPECT_NE(files.find("\\CVSNMP" + std::to_string(GetCurrentProcessId()) + ".DLL|"), std::string::npos) << files;
+  DeleteFileA((sys + "\\" + monitor).c_str());
+  DeleteFileA((sys + "\\" + snmp).c_str());
 }
 
 TEST_F(NetSearch, SharedPrinterThatCannotBeConnected) {
