@@ -236,6 +236,29 @@ TEST_F(NetSearch, APortMadeAndTakenBackLeavesNothingBehind) {
   EXPECT_TRUE(left.empty()) << left.ToString();
 }
 
+// Two agents that report the same MAC (one printer answering on two addresses) end as one record with the
+// second cleared in its place.
+TEST_F(NetSearch, TwoAnswersWithTheSameMacMergeIntoOneRecord) {
+  AgentPrinter first = kModelPrinter, second = kModelPrinter;
+  first.address = "127.0.0.6";
+  second.address = "127.0.0.7";
+  second.name = "cv2400-front-2";
+  PrinterNetwork twins({first, second});
+  ASSERT_TRUE(twins.ok()) << twins.logs();
+  Start(true);
+  WriteFileBytes(cd_.File("Config.ini"), std::string("[NETWORK_PRINTER_INFO]\r\nNET_ID_STRING = ") + kModelId + "\r\n" +
+                                            NetManSettings("127.0.0.6-127.0.0.7", twins.port(), 800));
+  search_->LoadNetworkConfig();
+  ASSERT_EQ(search_->SearchSnmpPrinter(), 2);
+  const auto& found = search_->Found();
+  EXPECT_STREQ(found[0].address, "127.0.0.6");
+  EXPECT_STREQ(found[0].mac, kModelPrinter.mac);
+  EXPECT_EQ(found[0].supported, 1);
+  EXPECT_STREQ(found[1].address, "");
+  EXPECT_STREQ(found[1].mac, "");
+  EXPECT_TRUE(Logged(std::string("Same Device - i:(0), j:(1), Mac:(") + kModelPrinter.mac + ")"));
+}
+
 TEST_F(NetSearch, SavedPortsAreCountedAndBounded) {
   Start(false);
   CRegistry::SetValue(PortKey().c_str(), "NumOfNetPort", 3);
