@@ -72,13 +72,14 @@ class NetSearch : public ::testing::Test {
 
   // A scratch CD whose network manager is the reference module (or the probe) and whose utility module is
   // the probe; the probes answer from the control text.
-  void Start(bool referenceNetMan, const std::string& probeControl = "", const std::string& settingsMore = "") {
+  void Start(bool referenceNetMan, const std::string& probeControl = "", const std::string& settingsMore = "",
+             const std::string& options = "") {
     ASSERT_TRUE(network_ && network_->ok());
     for (const char* sub : {"\\data", "\\data\\String", "\\tmp"}) CreateDirectoryA((cd_.path() + sub).c_str(), nullptr);
     program_ = "Net Test " + std::to_string(GetCurrentProcessId());
     WriteFileBytes(cd_.File("Setup.dat"),
                    "[PROGRAM_INFO]\r\nMFG = CvNetTest\r\nMDL = CV-2400 Series\r\nVIDPID = V\r\nPROGRAM_NAME = " +
-                       program_ + "\r\n[PROGRAM_LANG_INFO]\r\n0x0009 = English\r\n[OPTION]\r\nNETWORK = 1\r\n"
+                       program_ + "\r\n[PROGRAM_LANG_INFO]\r\n0x0009 = English\r\n[OPTION]\r\nNETWORK = 1\r\n" + options +
                        "[STRINGS]\r\n%BRAND% = \"Corvane\"\r\n");
     WriteFileBytes(cd_.File("data\\cvinst.cvi"), std::string("[DLG_COMMON]\r\n") + kMessages);
     WriteFileBytes(cd_.File("data\\cvinst.cmd"), "[X]\r\n");
@@ -257,6 +258,15 @@ TEST_F(NetSearch, TwoAnswersWithTheSameMacMergeIntoOneRecord) {
   EXPECT_STREQ(found[1].address, "");
   EXPECT_STREQ(found[1].mac, "");
   EXPECT_TRUE(Logged(std::string("Same Device - i:(0), j:(1), Mac:(") + kModelPrinter.mac + ")"));
+}
+
+// With STOP_FIREWALL the search asks the service control manager for the firewall service of the system;
+// Wine has none running: nothing is stopped or started again, and the search goes on.
+TEST_F(NetSearch, FirewallOptionWithoutARunningFirewall) {
+  Start(true, "", "", "STOP_FIREWALL = 1\r\n");
+  EXPECT_EQ(env_->Options().stopFirewall, 1);
+  EXPECT_FALSE(search_->StopFirewall(true));
+  EXPECT_EQ(search_->SearchSnmpPrinter(), 2);
 }
 
 TEST_F(NetSearch, SavedPortsAreCountedAndBounded) {
