@@ -764,9 +764,11 @@ void CSelectNetPage::OnEnterPage(const char* parameter) {
   CMyDialog::OnEnterPage(parameter);
   std::string init;
   int chosen = 0;
+  // "2" or the radio's key "FIXED_RADIO_2": its last digit.
   if (skin_.GetString("FIXED_RADIO_INIT", &init) && !init.empty()) {
-    chosen = atoi(init.c_str());
-    if (chosen < 0 || chosen > 4) chosen = 0;
+    size_t digit = init.find_last_of("0123456789");
+    chosen = digit == std::string::npos ? 0 : init[digit] - '0';
+    if (chosen > 4) chosen = 0;
   }
   CheckRadioButton(hwnd(), kRadio0, kRadio0 + 4, kRadio0 + static_cast<UINT>(chosen));
 }
