@@ -190,7 +190,10 @@ int CNetPrinterSearch::SearchSnmpPrinter() {
     if (!g_discovering.compare_exchange_strong(expected, this)) {
       Log().Write("SNMP Discovery is already running");
     } else {
-      int result = Modules().SnmpDiscoveryAdv(DiscoveryCallback, m_community);
+      // The search thread's own copy: the page thread may set the community again meanwhile.
+      char community[kCommunity];
+      bounded::Copy(community, m_community);
+      int result = Modules().SnmpDiscoveryAdv(DiscoveryCallback, community);
       g_discovering.store(nullptr);
       Log().Write("Result of SNMP Discovery : (%d) ", result);
     }
