@@ -12,6 +12,7 @@
 #define IDD_NORMAL_PAGE 130  // generic page: no controls of its own, everything is configured objects
 #define IDD_MESSAGE_BOX 133  // the program's own message box
 #define IDD_COPYFILE 135     // file-copy page: progress bar and cancel button
+#define IDD_INSTALL1 146     // install page: state line, progress bar and result list
 #define IDD_DEST_DIR 147     // destination-folder panel placed on a page
 
 // Controls of the page templates.
@@ -20,6 +21,11 @@
 // Controls of the file-copy page (IDD_COPYFILE).
 #define IDC_COPY_PROGRESS 1000
 #define IDC_COPY_CANCEL 1028
+
+// Controls of the install page (IDD_INSTALL1).
+#define IDC_INSTALL_PROGRESS 1060
+#define IDC_INSTALL_STATE 1061
+#define IDC_INSTALL_RESULT 1064
 
 // Controls of the message box (IDD_MESSAGE_BOX).
 #define IDC_MSGBOX_ICON 1006
