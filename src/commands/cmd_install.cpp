@@ -58,7 +58,9 @@ bool CCmdOperator::InstallUpdate(const COMMAND_RECORD&) {
   // 1. Shortcuts of the items.
   if (!CreateItemShortcuts()) ok = false;
   // 2. Registry records of the items and the install folder's record.
-  if (m_items && !m_items->AddUninstallRegistry()) ok = false;
+  // (A product without an uninstall-registry section has no such records.)
+  if (m_items && env.CommandReader().HasSection(m_items->UninstallRegistrySection()) && !m_items->AddUninstallRegistry())
+    ok = false;
   Log().Write("Save Installed Registry Key");
   RecordDestinationDir();
   // 3. Device steps.
@@ -131,7 +133,7 @@ bool CCmdOperator::DeleteAll(const COMMAND_RECORD&) {
                     static_cast<unsigned>(GetCurrentProcessId()), handOver.c_str());
     if (!StartProgram(copy, args)) ok = false;
   }
-  if (m_items) m_items->DeleteUninstallRegistry();
+  if (m_items && env.CommandReader().HasSection(m_items->UninstallRegistrySection())) m_items->DeleteUninstallRegistry();
   LONG rc = CRegistry::DeleteKey(env.InstalledKey(), FALSE, kHklm);
   if (rc != 0 && rc != ERROR_FILE_NOT_FOUND) Log().WriteError(rc, "Delete Key (%s) fail", env.InstalledKey());
   RestoreSourcePath();

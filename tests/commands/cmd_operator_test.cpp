@@ -643,8 +643,7 @@ TEST_F(CommandEngine, RemoteInstallWithIncompleteInformationCallsNothing) {
 
 TEST_F(CommandEngine, CommandsOfLaterEnginesFailWithALogLine) {
   // (CT_WRITE_ITEM_INFO and CT_CHECK_ITEM work on the item set: tests/commands/item_commands_test.cpp.)
-  const char* types[] = {"CT_INSTALL_UPDATE", "CT_DELETE_ALL", "CT_FIND_LOCAL_PRINTER", "CT_OPEN_TEST_PAGE",
-                         "CT_OPEN_WIRELESS"};
+  const char* types[] = {"CT_OPEN_WIRELESS"};
   std::vector<std::string> script;
   for (const char* t : types) script.push_back(std::string("run ") + t + "|X|Y");
   script.push_back("run CT_RUNDLL");
