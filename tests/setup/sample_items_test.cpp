@@ -85,7 +85,18 @@ std::map<std::string, std::string> ReadDump(const std::string& path) {
 class SampleItems : public ::testing::Test {
  protected:
   void SetUp() override { DeleteRegTree(HKEY_LOCAL_MACHINE, kTree); }
-  void TearDown() override { DeleteRegTree(HKEY_LOCAL_MACHINE, kTree); }
+  // A silent run with the probe modules copies the product's files and writes its add/remove entry for real
+  // (nothing removes them: the probes do not uninstall): they go here.
+  void TearDown() override {
+    std::string dest = RegText(HKEY_LOCAL_MACHINE, kInstalled, "Dest_Dir");
+    if (dest.find(":\\") == 1) {
+      RemoveTree(dest);
+      RemoveDirectoryA(dest.substr(0, dest.rfind('\\')).c_str());
+    }
+    DeleteRegTree(HKEY_LOCAL_MACHINE,
+                  "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvane CV-2400 Printer Software");
+    DeleteRegTree(HKEY_LOCAL_MACHINE, kTree);
+  }
 };
 
 TEST_F(SampleItems, SilentRunRecordsTheItems) {

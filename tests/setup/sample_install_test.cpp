@@ -1,0 +1,179 @@
+// The sample installed and removed for real. setup.exe /S with the reference companion modules puts the
+// printer driver (through its INF), its queue on LPT1: as the default printer, the scanner and utility items,
+// the shortcuts, the add/remove entry and the product's records on the machine; setup.exe /S /U, and the
+// uninstaller program it starts, take all of it away again: the machine-state diff between before the install
+// and after the uninstall is empty.
+#include <windows.h>
+#include <tlhelp32.h>
+#include <winspool.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "machine_state.h"
+#include "test_registry.h"
+#include "test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+const char* const kTree = "Software\\Corvane";
+const char* const kInstalled = "Software\\Corvane\\Corvane CV-2400 Printer Software\\Installed";
+const char* const kAddRemove =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvane CV-2400 Printer Software";
+const char* const kDriver = "Corvane CV-2400 Series PCL 6";
+
+std::string Bin(const std::string& name) { return WinPath(Env("TEST_BIN_DIR")) + "\\" + name; }
+
+void CopyTree(const std::string& from, const std::string& to) {
+  CreateDirectoryA(to.c_str(), nullptr);
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((from + "\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = fd.cFileName;
+    if (name == "." || name == "..") continue;
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) CopyTree(from + "\\" + name, to + "\\" + name);
+    else CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE);
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+}
+
+// The sample as `make demo` lays it out, with the reference modules; the run's temporary folder is tmp\ in it.
+class SampleCd {
+ public:
+  SampleCd() : dir_("sample_install") {
+    CopyTree(WinPath(Env("TEST_SOURCE_DIR")) + "\\sample", dir_.path());
+    for (const char* m : {"Cvrmtint.dll", "Cvdiag.dll", "CvNetMan.dll", "Setip.dll"})
+      CopyFileA(Bin(m).c_str(), dir_.File(std::string("data\\") + m).c_str(), FALSE);
+    for (const char* m : {"Cvrun.dll", "Cvutil.dll", "CVpre.dll", "CVDelAll.exe", "Cvopen.exe"})
+      CopyFileA(Bin(std::string("reference\\") + m).c_str(), dir_.File(std::string("data\\") + m).c_str(), FALSE);
+    CopyFileA(Bin("resource\\CVres.dll").c_str(), dir_.File("CVres.dll").c_str(), FALSE);
+    CopyFileA(Bin("CvInst.exe").c_str(), dir_.File("data\\CvInst.exe").c_str(), FALSE);
+    CopyFileA(Bin("CvInst.exe").c_str(), dir_.File("Apps\\Utility\\setup.exe").c_str(), FALSE);
+    CopyFileA(Bin("setup.exe").c_str(), dir_.File("Setup.exe").c_str(), FALSE);
+    CreateDirectoryA(dir_.File("tmp").c_str(), nullptr);
+  }
+  int Run(const std::string& args) {
+    TempFolder temp(dir_.File("tmp"));
+    return RunProgram("\"" + dir_.File("Setup.exe") + "\"" + args, 180000);
+  }
+  std::string Log(const std::string& name) const { return ReadFileBytes(dir_.File("tmp\\" + name)); }
+  const std::string& Path() const { return dir_.path(); }
+
+ private:
+  ScratchDir dir_;
+};
+
+// Waits until no process of that file name runs (the uninstaller ends after setup); false on time-out.
+bool WaitForProcessGone(const char* exe, DWORD ms) {
+  for (DWORD waited = 0; waited < ms; waited += 200) {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    bool running = false;
+    PROCESSENTRY32 pe = {};
+    pe.dwSize = sizeof pe;
+    for (BOOL more = Process32First(snap, &pe); more; more = Process32Next(snap, &pe))
+      if (!lstrcmpiA(pe.szExeFile, exe)) running = true;
+    CloseHandle(snap);
+    if (!running) return true;
+    Sleep(200);
+  }
+  return false;
+}
+
+std::vector<std::string> DriverNames() {
+  std::vector<std::string> names;
+  DWORD needed = 0, count = 0;
+  EnumPrinterDriversA(nullptr, nullptr, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buffer(needed + 1);
+  if (!EnumPrinterDriversA(nullptr, nullptr, 1, buffer.data(), needed, &needed, &count)) return names;
+  auto* info = reinterpret_cast<DRIVER_INFO_1A*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i) names.push_back(info[i].pName);
+  return names;
+}
+
+struct Queue {
+  std::string name, driver, port;
+};
+std::vector<Queue> Queues() {
+  std::vector<Queue> queues;
+  DWORD needed = 0, count = 0;
+  EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buffer(needed + 1);
+  if (!EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &count)) return queues;
+  auto* info = reinterpret_cast<PRINTER_INFO_2A*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i)
+    queues.push_back({info[i].pPrinterName, info[i].pDriverName ? info[i].pDriverName : "",
+                      info[i].pPortName ? info[i].pPortName : ""});
+  return queues;
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& name) {
+  for (const std::string& x : list)
+    if (!lstrcmpiA(x.c_str(), name.c_str())) return true;
+  return false;
+}
+
+TEST(SampleInstall, SilentInstallPutsEverythingOnTheMachineAndTheUninstallLeavesNothing) {
+  DeleteRegTree(HKEY_LOCAL_MACHINE, kTree);
+  SampleCd cd;
+  char temp[MAX_PATH] = {};
+  GetTempPathA(sizeof temp, temp);
+  const std::vector<StateIgnore> ignores = {
+      {"FILE:" + std::string(temp), "the test's own scratch folders: the CD and the runs' temporary folder"},
+      {"REG*:HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\:PendingFileRenameOperations",
+       "the uninstaller program copied into the temporary folder deletes itself at the next restart"},
+      {"REG*:HKU\\*\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows\\:Device",
+       "the user's default printer: the install makes the new queue the default, and Windows keeps the "
+       "setting when the queue goes"},
+      {"REG*:HKU\\*\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices\\",
+       "the user's printer list, which Wine's spooler updates itself"},
+      {"REG*:HKU\\*\\Software\\Microsoft\\Windows NT\\CurrentVersion\\PrinterPorts\\",
+       "the user's printer list, which Wine's spooler updates itself"},
+  };
+  MachineState before = MachineState::Take();
+
+  // Install.
+  ASSERT_EQ(cd.Run(" /S"), 0) << cd.Log("Setup.exe.log");
+  EXPECT_TRUE(Contains(DriverNames(), kDriver));
+  bool queueFound = false;
+  for (const Queue& q : Queues()) {
+    if (q.driver != kDriver) continue;
+    queueFound = true;
+    EXPECT_EQ(q.port, "LPT1:");
+    char name[MAX_PATH] = {};
+    DWORD size = sizeof name;
+    ASSERT_TRUE(GetDefaultPrinterA(name, &size));
+    EXPECT_EQ(std::string(name), q.name) << "the sample's printer item is the default printer";
+  }
+  EXPECT_TRUE(queueFound) << "a queue of the driver";
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kAddRemove, "DisplayName"), "Corvane CV-2400 Printer Software");
+  std::string installFolder = RegText(HKEY_LOCAL_MACHINE, kInstalled, "Dest_Dir") + "\\Install";
+  EXPECT_NE(GetFileAttributesA((installFolder + "\\Setup.exe").c_str()), INVALID_FILE_ATTRIBUTES)
+      << "the installer is in the install folder, where the add/remove entry starts it";
+  for (const char* shortcut : {"SHORTCUT.MANUAL", "SHORTCUT.MONITOR"}) {
+    std::string path = RegText(HKEY_LOCAL_MACHINE, std::string(kInstalled) + "\\Shortcut\\" + shortcut, "Shortcut_Path");
+    EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << shortcut << " " << path;
+  }
+  std::string history = std::string(kInstalled) + "\\InstHistory";
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, history, "NumOfPrinters"), "#1");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, history, "NumOfDrivers"), "#1");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, history, "NumOfShortcuts"), "#2");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, history, "NumOfDestDirs"), "#1");
+  EXPECT_NE(RegText(HKEY_LOCAL_MACHINE, "Software\\Corvane\\Corvane CV-2400 Printer Software\\UninstallInfo", "CvStatusMonitor"), "")
+      << "the utility's removal command";
+
+  // Uninstall: setup removes the items and starts the uninstaller, which removes the rest after setup ends.
+  ASSERT_EQ(cd.Run(" /S /U"), 0) << cd.Log("Setup.exe0.log");
+  ASSERT_TRUE(WaitForProcessGone("CVDelAll.exe", 60000));
+  EXPECT_FALSE(Contains(DriverNames(), kDriver));
+  MachineState after = MachineState::Take();
+  StateDiff diff = DiffStates(before, after, ignores);
+  EXPECT_TRUE(diff.empty()) << diff.ToString() << cd.Log("CVDelAll.log");
+  DeleteRegTree(HKEY_LOCAL_MACHINE, kTree);
+}
+
+}  // namespace
