@@ -98,9 +98,7 @@ BOOL CInstall1Page::OnInitDialog() {
     ListView_SetImageList(list, images_, LVSIL_SMALL);
     LVCOLUMNA column = {};
     column.mask = LVCF_WIDTH;
-    RECT r;
-    GetClientRect(list, &r);
-    column.cx = r.right - r.left - GetSystemMetrics(SM_CXVSCROLL);
+    column.cx = 100;
     ListView_InsertColumn(list, 0, &column);
   }
   return CMyDialog::OnInitDialog();
@@ -128,6 +126,12 @@ void CInstall1Page::InitFixedControls() {
   ApplyObjectSection("FIXED_STATIC_STATE", Item(kStateLine), kPlainControl);
   ApplyObjectSection("FIXED_LIST_RESULT", Item(kResultList), kListViewControl);
   ApplyObjectSection("PROGRESS_BAR", Item(kProgressBar), kPlainControl);
+  // The one column takes the list's width (as configured), less a vertical scroll bar.
+  if (HWND list = Item(kResultList)) {
+    RECT r;
+    GetClientRect(list, &r);
+    ListView_SetColumnWidth(list, 0, (r.right - r.left) - GetSystemMetrics(SM_CXVSCROLL));
+  }
   std::string text;
   if (skin_.GetString("STR_INSTALLING", &text) && !text.empty()) installing_ = text;
   if (skin_.GetString("STR_COMPLETED", &text) && !text.empty()) completed_ = text;
@@ -307,8 +311,8 @@ void CInstall1Page::OnEndSystemUpdate() {
     std::string text = instError_ + "\r\n\r\n";
     for (DWORD n = 0; n < failed; ++n) text += items_.GetFailItemName(static_cast<int>(n)) + "\r\n";
     errorMessage_ = text;
-    CMyMessageBox box(ctx_, ctx_.MainWindow());
-    if (box.Setup(text.c_str(), env.ProgramName(), MB_OK)) box.Show();
+    // A plain message box without an icon, owned by the wizard.
+    MessageBoxA(ctx_.MainWindow(), text.c_str(), env.ProgramName(), MB_OK);
   }
   RunNextCommand(true);
 }
