@@ -473,6 +473,10 @@ void CSetupApp::WireInstallEngine() {
   m_wizard->SetPageFactory(CWizard::PageType("COPYFILE."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
     return new CCopyFilePage(ctx, wizard, *m_installRecord, &m_items);
   });
+  m_wizard->SetPageFactory(CWizard::PageType("INSTALL."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CInstallPage(ctx, wizard, m_items, &m_printers,
+                            [this](const char* type) { return Commands().Execute(type); });
+  });
   m_wizard->SetPageFactory(CWizard::PageType("INSTALL1."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
     return new CInstall1Page(
         ctx, wizard, m_items, &m_printers, [this](const char* type) { return Commands().Execute(type); },

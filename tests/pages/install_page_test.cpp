@@ -67,6 +67,22 @@ SIZE = 440,150
 [CMD.AFTER_INSTALL]
 CMD_TYPE = CT_OPEN_DLG
 CMD_PARAM1 = NORMAL.DONE
+[INSTALL.TWO_ROWS]
+DLG_RECT = 0,0,480,320
+CAPTION = Installing
+NUM_OF_CONTENT = 2
+CONTENT_RECT_0 = 70,60,440,80
+CONTENT_RECT_1 = 70,110,440,130
+CONTENT_BK_COLOR = 0xFFFFFF
+STR_INSTALLING = Installing %s ...
+STR_COMPLETED = %s installed
+STR_FAIL = %s failed
+STR_SYSTEMUPDATE = Updating the system
+FIXED_NEXT = CMD.AFTER_INSTALL
+[INSTALL.THREE_ROWS]
+BASE_ON = INSTALL.TWO_ROWS
+NUM_OF_CONTENT = 3
+CONTENT_RECT_2 = 70,160,440,180
 [NORMAL.DONE]
 DLG_RECT = 0,0,480,320
 CAPTION = Done
@@ -102,6 +118,7 @@ class Recorder : public ICommandExecutor {
 struct HookState {
   HWND page = nullptr;
   int results = 0;
+  int shotAt = 1;  // the result after which the screenshot is taken
   std::string shot;
 };
 HookState g_hook;
@@ -110,7 +127,7 @@ LRESULT CALLBACK CallWndProcRet(int code, WPARAM wp, LPARAM lp) {
   const CWPRETSTRUCT* m = reinterpret_cast<const CWPRETSTRUCT*>(lp);
   if (code == HC_ACTION && m && m->hwnd == g_hook.page && m->message == CInstall1Page::WM_USER_INSTALL_STATE &&
       m->wParam <= CInstall1Page::kStateSucceeded) {
-    if (++g_hook.results == 1 && !g_hook.shot.empty()) {
+    if (++g_hook.results == g_hook.shotAt && !g_hook.shot.empty()) {
       // The worker waits for this message: let the page and its list paint first.
       RedrawWindow(GetParent(g_hook.page), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
       testing_support::PumpMessages(300);
@@ -151,6 +168,14 @@ class InstallPageTest : public ::testing::Test {
     SetEnvironmentVariableA("PROBE_LOG", probeLog_.c_str());
     ASSERT_TRUE(items.Init("ITEM_INFO", nullptr));
     ASSERT_EQ(items.GetCount(), 3);
+    wizard.SetPageFactory(CWizard::PageType("INSTALL."), [this](CWizardContext& ctx, HWND w) -> CMyDialog* {
+      return new CInstallPage(ctx, w, items, nullptr, [this](const char* type) {
+        std::lock_guard<std::mutex> lock(mutex);
+        updates.push_back(type);
+        enabledDuringUpdate = IsWindowEnabled(g_hook.page) ? 1 : 0;
+        return true;
+      });
+    });
     wizard.SetPageFactory(CWizard::PageType("INSTALL1."), [this](CWizardContext& ctx, HWND w) -> CMyDialog* {
       return new CInstall1Page(
           ctx, w, items, nullptr,
@@ -189,6 +214,14 @@ class InstallPageTest : public ::testing::Test {
     wizard.ShowDialog(index, "");
     return page;
   }
+  CInstallPage* OpenRowsPage(const char* name) {
+    int index = wizard.FindDialog(name);
+    auto* page = dynamic_cast<CInstallPage*>(wizard.Page(index));
+    if (!page) return nullptr;
+    g_hook.page = page->hwnd();
+    wizard.ShowDialog(index, "");
+    return page;
+  }
   bool Pump(const std::function<bool()>& pred, DWORD ms = 30000) { return gui_driver::WaitUntil(pred, ms, true); }
 
   CItem items{Env()};
@@ -197,6 +230,7 @@ class InstallPageTest : public ::testing::Test {
   std::mutex mutex;
   std::vector<std::string> updates;
   std::atomic<int> installingCommands{0};
+  std::atomic<int> enabledDuringUpdate{-1};
   std::string control_, probeLog_;
   HHOOK hook_ = nullptr;
 };
@@ -275,6 +309,46 @@ TEST_F(InstallPageTest, WithNoSelectedItemTheSystemUpdateFollowsAtOnce) {
   EXPECT_EQ(rows[0].text, "Updating the system");
   EXPECT_EQ(updates, std::vector<std::string>{"CT_INSTALL_UPDATE"});
   EXPECT_EQ(testing_support::ReadFileBytes(probeLog_).find("MyInstall"), std::string::npos);
+}
+
+TEST_F(InstallPageTest, ThreeItemsOnTwoRowsLeaveTheThirdAndTheUpdateWithoutARow) {
+  Control("[Cvrun.dll]\r\nMyInstall.SCANNER = 0\r\n");
+  Select({true, true, true});
+  g_hook.shot = Shot("install_page_rows");
+  g_hook.shotAt = 2;
+  CInstallPage* page = OpenRowsPage("INSTALL.TWO_ROWS");
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->RowCount(), 2);
+  EXPECT_EQ(page->Rows()[0].text, "Installing Printer driver ...");
+  EXPECT_EQ(page->Rows()[1].text, "Installing Scanner driver ...");
+  EXPECT_TRUE(Pump([&] { return recorder->Has("CT_OPEN_DLG NORMAL.DONE"); })) << gui_driver::Describe(wizard.hwnd());
+  auto rows = page->Rows();
+  EXPECT_EQ(rows[0].text, "Printer driver installed");
+  EXPECT_EQ(rows[0].icon, CInstallPage::kIconSucceeded);
+  EXPECT_EQ(rows[1].text, "Scanner driver failed");
+  EXPECT_EQ(rows[1].icon, CInstallPage::kIconFailed);
+  // The third item ran all the same and keeps its result; the update ran; the page is usable again.
+  EXPECT_TRUE(items.GetItem(2).Installed());
+  EXPECT_FALSE(items.GetItem(1).Installed());
+  EXPECT_NE(testing_support::ReadFileBytes(probeLog_).find("\\Items\\MONITOR|0"), std::string::npos);
+  EXPECT_EQ(updates, std::vector<std::string>{"CT_INSTALL_UPDATE"});
+  EXPECT_EQ(enabledDuringUpdate, 0) << "the page is disabled while the system update runs";
+}
+
+TEST_F(InstallPageTest, TheRowAfterTheItemsShowsTheSystemUpdate) {
+  Control("");
+  Select({false, true, false});
+  CInstallPage* page = OpenRowsPage("INSTALL.THREE_ROWS");
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->RowCount(), 3);
+  auto rows = page->Rows();
+  EXPECT_EQ(rows[0].item, 1);
+  EXPECT_EQ(rows[1].text, "Updating the system");
+  EXPECT_EQ(rows[1].item, -1);
+  EXPECT_EQ(rows[2].text, "");
+  EXPECT_EQ(rows[0].icon, CInstallPage::kIconInitial);
+  EXPECT_TRUE(Pump([&] { return recorder->Has("CT_OPEN_DLG NORMAL.DONE"); }));
+  EXPECT_EQ(page->Rows()[0].icon, CInstallPage::kIconSucceeded);
 }
 
 }  // namespace
