@@ -20,6 +20,7 @@
 // Dialog templates.
 #define IDD_BACKGROUND 102   // backdrop window behind the wizard
 #define IDD_NORMAL_PAGE 130  // generic page: no controls of its own, everything is configured objects
+#define IDD_INIT_WINDOW 131  // the window shown while the items load: caption and progress bar
 #define IDD_MESSAGE_BOX 133  // the program's own message box
 #define IDD_COPYFILE 135     // file-copy page: progress bar and cancel button
 #define IDD_INSTALL 136      // install page: status rows (made at run time) and a cancel button
@@ -32,6 +33,9 @@
 // Controls of the file-copy page (IDD_COPYFILE).
 #define IDC_COPY_PROGRESS 1000
 #define IDC_COPY_CANCEL 1028
+
+// Controls of the INIT window (IDD_INIT_WINDOW).
+#define IDC_INIT_PROGRESS 1000
 
 // Controls of the install pages (IDD_INSTALL, IDD_INSTALL1).
 #define IDC_INSTALL_CANCEL 1013
