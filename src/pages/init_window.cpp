@@ -6,6 +6,7 @@
 #include "install/item.h"
 #include "log/log.h"
 #include "profile/profile.h"
+#include "ui/message_loop.h"
 
 CInitWindow::CInitWindow(CEnvironment& env, const char* section, CItem* items, IPrinterTable* printers,
                          HWND askWizard, WPARAM startData, std::function<void(HWND)> preinstall, bool startWorker)
@@ -22,11 +23,7 @@ CInitWindow::CInitWindow(CEnvironment& env, const char* section, CItem* items, I
 CInitWindow::~CInitWindow() {
   if (!worker_) return;
   // The worker sends to this window: serve its messages until it has ended.
-  HANDLE h = worker_.get();
-  while (MsgWaitForMultipleObjects(1, &h, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
+  ui::WaitServingSentMessages(worker_.get());
 }
 
 int CInitWindow::Position() const {

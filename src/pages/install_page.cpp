@@ -12,6 +12,7 @@
 #include "install/item.h"
 #include "log/log.h"
 #include "profile/profile.h"
+#include "ui/message_loop.h"
 
 namespace {
 
@@ -82,11 +83,7 @@ void CInstallPageBase::EndThreads() {
 void CInstallPageBase::WaitFor(base::ScopedHandle* thread) {
   if (!*thread) return;
   // The thread sends to this window: keep serving its messages until it has ended.
-  HANDLE h = thread->get();
-  while (MsgWaitForMultipleObjects(1, &h, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
+  ui::WaitServingSentMessages(thread->get());
   thread->reset();
 }
 

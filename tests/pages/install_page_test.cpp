@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../wizard/cd_child.h"
+#include "page_recorder.h"
 #include "env/environment.h"
 #include "gui_driver.h"
 #include "install/item.h"
@@ -90,29 +91,7 @@ CAPTION = Done
 
 std::string Shot(const std::string& name) { return name + (testing_support::Is64BitWindows() ? "" : "_32"); }
 
-// Records commands; page navigation goes back to the wizard as the engine would send it.
-class Recorder : public ICommandExecutor {
- public:
-  explicit Recorder(HWND wizard) : wizard_(wizard) {}
-  int Execute(COMMAND_RECORD& r) override {
-    commands.push_back(std::string(r.CMD_TYPE) + " " + r.CMD_PARAM1);
-    if (lstrcmpiA(r.CMD_TYPE, "CT_OPEN_DLG") == 0) {
-      lstrcpynA(page_, r.CMD_PARAM1, sizeof page_);
-      PostMessageA(wizard_, WM_NAVIGATE, 0, reinterpret_cast<LPARAM>(page_));
-    }
-    return 1;
-  }
-  bool Has(const std::string& c) const {
-    for (const auto& x : commands)
-      if (x == c) return true;
-    return false;
-  }
-  std::vector<std::string> commands;
-
- private:
-  HWND wizard_;
-  char page_[MAX_PATH] = {};
-};
+using page_test::Recorder;
 
 // A screenshot of the page at work, taken on the user-interface thread right after the first item's result.
 struct HookState {

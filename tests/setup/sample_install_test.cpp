@@ -30,20 +30,6 @@ const char* const kDriver = "Corvane CV-2400 Series PCL 6";
 
 std::string Bin(const std::string& name) { return WinPath(Env("TEST_BIN_DIR")) + "\\" + name; }
 
-void CopyTree(const std::string& from, const std::string& to) {
-  CreateDirectoryA(to.c_str(), nullptr);
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((from + "\\*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return;
-  do {
-    std::string name = fd.cFileName;
-    if (name == "." || name == "..") continue;
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) CopyTree(from + "\\" + name, to + "\\" + name);
-    else CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE);
-  } while (FindNextFileA(h, &fd));
-  FindClose(h);
-}
-
 // The sample as `make demo` lays it out, with the reference modules; the run's temporary folder is tmp\ in it.
 class SampleCd {
  public:
