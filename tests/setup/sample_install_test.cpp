@@ -4,6 +4,7 @@
 // uninstaller program it starts, take all of it away again: the machine-state diff between before the install
 // and after the uninstall is empty.
 #include <windows.h>
+#include <shlobj.h>
 #include <tlhelp32.h>
 #include <winspool.h>
 
@@ -78,6 +79,19 @@ bool WaitForProcessGone(const char* exe, DWORD ms) {
     Sleep(200);
   }
   return false;
+}
+
+// Other tests run the sample with stand-in modules that cannot remove what they install: what they may have
+// left of the product goes before a test takes its first snapshot.
+void RemoveProductResidue() {
+  DeleteRegTree(HKEY_LOCAL_MACHINE, kTree);
+  DeleteRegTree(HKEY_LOCAL_MACHINE, kAddRemove);
+  char folder[MAX_PATH] = {};
+  if (SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES, nullptr, 0, folder) == S_OK)
+    testing_support::RemoveTree(std::string(folder) + "\\Corvane");
+  char windows[MAX_PATH] = {};
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  for (const char* f : {"\\inf\\CV2400.INF", "\\inf\\CV2400.PNF"}) DeleteFileA((std::string(windows) + f).c_str());
 }
 
 std::vector<std::string> DriverNames() {
@@ -198,7 +212,7 @@ std::string Shot(const std::string& name) {
 }
 
 TEST(SampleInstall, TheWizardInstallsThroughTheInstallPage) {
-  DeleteRegTree(HKEY_LOCAL_MACHINE, kTree);
+  RemoveProductResidue();
   SampleCd cd;
   MachineState before = MachineState::Take();
   Process setup;
@@ -248,7 +262,7 @@ TEST(SampleInstall, TheWizardInstallsThroughTheInstallPage) {
 }
 
 TEST(SampleInstall, SilentInstallPutsEverythingOnTheMachineAndTheUninstallLeavesNothing) {
-  DeleteRegTree(HKEY_LOCAL_MACHINE, kTree);
+  RemoveProductResidue();
   SampleCd cd;
   const std::vector<StateIgnore>& ignores = Ignores();
   MachineState before = MachineState::Take();
