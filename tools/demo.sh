@@ -10,8 +10,10 @@ export WINE_ROOT=$bld/wine
 rm -rf "$cd"; mkdir -p "$cd"
 cp -r "$here/sample/." "$cd/"
 cp "$bld/bin/setup.exe" "$cd/Setup.exe"
-# Stand-ins for the companion modules, where the data file and the defaults look for them.
-for m in Cvrun Cvutil Cvrmtint Cvdiag CvNetMan CVpre Setip; do cp "$bld/bin/$m.dll" "$cd/data/"; done
+# The companion modules, where the data file and the defaults look for them: the reference installer,
+# utility and pre-installer modules, the uninstaller and opener programs; stand-ins for the others.
+for m in Cvrmtint Cvdiag CvNetMan Setip; do cp "$bld/bin/$m.dll" "$cd/data/"; done
+for m in Cvrun.dll Cvutil.dll CVpre.dll CVDelAll.exe Cvopen.exe; do cp "$bld/bin/reference/$m" "$cd/data/"; done
 mkdir -p "$cd/data/Setup/Bin" && cp "$bld/bin/cvwsp.dll" "$cd/data/Setup/Bin/"
 # The sample's own resource module (bitmaps of the pages).
 cp "$bld/bin/resource/CVres.dll" "$cd/"
@@ -53,6 +55,31 @@ echo "== the items as the run loaded them"
 show_log | grep -E "Component Loading|Item Information|is not available|Target      :|item is checked" || true
 echo "== registry records of the product (32-bit view): item, copy and shortcut records under Installing"
 "$here/tools/winerun" reg query 'HKLM\Software\Wow6432Node\Corvane' /s 2>/dev/null | tr -d '\r' || echo "(none)"
+
+echo "== what the install put on the machine"
+echo "-- printer drivers and queues (driver, port):"
+"$here/tools/winerun" reg query 'HKLM\System\CurrentControlSet\Control\Print\Printers' /s 2>/dev/null | tr -d '\r' |
+  grep -E '^HKEY|Printer Driver|Port ' | grep -iE 'corvane|Driver|Port' || echo "(none)"
+echo "-- add/remove entry:"
+"$here/tools/winerun" reg query 'HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall\Corvane CV-2400 Printer Software' 2>/dev/null | tr -d '\r' || echo "(none)"
+echo "-- product folder:"
+find "$WINE_ROOT/pfx64/drive_c" -path '*Corvane*' -maxdepth 4 2>/dev/null | head -20
+echo "-- shortcuts:"
+find "$WINE_ROOT/pfx64/drive_c" -name '*.lnk' -path '*CV-2400*' 2>/dev/null; find "$WINE_ROOT/pfx64/drive_c/users" -name '*.lnk' 2>/dev/null | grep -i monitor || true
+
+touch "$marker"
+echo "== silent uninstall: Setup.exe /S /U (the uninstaller program removes the rest after setup ends)"
+rc=0
+"$here/tools/winerun" "$cd/Setup.exe" /S /U || rc=$?
+echo "== Setup.exe ended with exit code $rc"
+sleep 3
+echo "== what is left of the product:"
+left=0
+"$here/tools/winerun" reg query 'HKLM\Software\Wow6432Node\Corvane' >/dev/null 2>&1 && { echo "product records"; left=1; }
+"$here/tools/winerun" reg query 'HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall\Corvane CV-2400 Printer Software' >/dev/null 2>&1 && { echo "add/remove entry"; left=1; }
+"$here/tools/winerun" reg query 'HKLM\System\CurrentControlSet\Control\Print\Printers' /s 2>/dev/null | grep -qi 'CV-2400' && { echo "printer queue"; left=1; }
+find "$WINE_ROOT/pfx64/drive_c" -maxdepth 4 -path '*Corvane*' 2>/dev/null | grep -q . && { echo "product folder"; left=1; }
+[ "$left" = 0 ] && echo "(nothing)"
 
 if [ "$gui" = 1 ]; then
   out=$bld/test-out/demo

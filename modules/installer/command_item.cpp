@@ -45,6 +45,17 @@ std::string ValueEntry(const std::string& key, const std::string& name) {
   return "HKEY_LOCAL_MACHINE\\" + key + "\\" + name;
 }
 
+// The key exists and holds neither subkeys nor values.
+bool EmptyKey(const std::string& key) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+  DWORD subkeys = 0, values = 0;
+  LONG rc = RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                             nullptr, nullptr);
+  RegCloseKey(k);
+  return rc == ERROR_SUCCESS && subkeys == 0 && values == 0;
+}
+
 }  // namespace
 
 bool RunAndWait(const modcommon::ModuleLog& log, const std::string& command, const std::string& parameters,
@@ -133,6 +144,9 @@ bool RunCommandItem(const Run& run, const std::string& itemKey, Action action) {
     std::string line;
   } entries[] = {{uninstallName, "\"" + modcommon::Unquoted(uninstCmd) + "\"" + (uninstParam.empty() ? "" : " " + uninstParam)},
                  {reinstallName, "\"" + modcommon::Unquoted(instCmd) + "\"" + (reinstParam.empty() ? "" : " " + reinstParam)}};
+  // The key itself is the product's when this run makes it: recorded, so that it goes with the values.
+  const std::string keyEntry = "HKEY_LOCAL_MACHINE\\" + run.uninstallInfo;
+  bool keyWasThere = modcommon::KeyExists(run.uninstallInfo);
   for (const Entry& e : entries) {
     if (e.name.empty()) continue;
     std::string entry = ValueEntry(run.uninstallInfo, e.name);
@@ -140,8 +154,19 @@ bool RunCommandItem(const Run& run, const std::string& itemKey, Action action) {
       modcommon::DeleteValue(run.uninstallInfo, e.name.c_str());
       run.Forget(history::kValue, [&](const std::string& x) { return modcommon::SameText(x, entry); });
     } else if (!modcommon::ValueExists(run.uninstallInfo, e.name.c_str()) && e.line.size() > 2) {
-      if (modcommon::WriteString(run.uninstallInfo, e.name.c_str(), e.line)) run.Record(history::kValue, entry);
+      if (modcommon::WriteString(run.uninstallInfo, e.name.c_str(), e.line)) {
+        if (!keyWasThere) {
+          run.Record(history::kKey, keyEntry);
+          keyWasThere = true;
+        }
+        run.Record(history::kValue, entry);
+      }
     }
+  }
+  // A removal that leaves the key empty takes it away too.
+  if (action == Action::kUninstall && EmptyKey(run.uninstallInfo) &&
+      RegDeleteKeyA(HKEY_LOCAL_MACHINE, run.uninstallInfo.c_str()) == ERROR_SUCCESS) {
+    run.Forget(history::kKey, [&](const std::string& x) { return modcommon::SameText(x, keyEntry); });
   }
   return true;
 }

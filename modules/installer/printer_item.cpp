@@ -236,7 +236,24 @@ void TakeBack(const Optional& api, const PrinterRecord& r, const Created& c) {
 bool CopyOemInf(const Run& run, const std::string& inf, Created* created) {
   char dest[MAX_PATH] = "";
   DWORD need = 0;
+  // SetupAPI answers with the INF that is already there when the same INF was installed before this run:
+  // that one is not this run's to remove.
+  std::vector<std::string> before;
+  {
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((WindowsInfFolder() + "\\*.inf").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+      do before.push_back(fd.cFileName);
+      while (FindNextFileA(h, &fd));
+      FindClose(h);
+    }
+  }
   if (SetupCopyOEMInfA(inf.c_str(), nullptr, SPOST_PATH, SP_COPY_NOOVERWRITE, dest, sizeof dest, &need, nullptr)) {
+    for (const std::string& name : before) {
+      if (!SameText(name, modcommon::LastElement(dest))) continue;
+      run.log.Write("OEM INF of %s is already installed (%s)", inf.c_str(), dest);
+      return true;
+    }
     created->oemInf = dest;
     run.log.Write("OEM INF %s copied to %s", inf.c_str(), dest);
     return true;

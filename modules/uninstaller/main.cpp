@@ -39,6 +39,25 @@ void RemoveAddRemoveEntries(const modcommon::ModuleLog& log, const std::string& 
   }
 }
 
+// The parents of a removed key that are left without subkeys and values (the product's and the maker's
+// keys), never a top-level key such as Software.
+void RemoveEmptyParentKeys(std::string key) {
+  for (;;) {
+    size_t cut = key.rfind('\\');
+    if (cut == std::string::npos) return;
+    key.erase(cut);
+    if (key.find('\\') == std::string::npos) return;
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return;
+    DWORD subkeys = 0, values = 0;
+    LONG rc = RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                               nullptr, nullptr);
+    RegCloseKey(k);
+    if (rc != ERROR_SUCCESS || subkeys || values) return;
+    if (RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str()) != ERROR_SUCCESS) return;
+  }
+}
+
 int Uninstall(const modcommon::ModuleLog& log, const uninstaller::Arguments& args) {
   log.Write("Uninstaller: install folder [%s], installer process 0x%lx", args.folder.c_str(),
             static_cast<unsigned long>(args.process));
@@ -58,8 +77,10 @@ int Uninstall(const modcommon::ModuleLog& log, const uninstaller::Arguments& arg
   }
   history::RemoveAll(lists, log);
   // A history handed over with /H is the program's own: it goes once its entries are removed.
-  if (!args.history.empty() && modcommon::KeyExists(args.history) && modcommon::DeleteTree(args.history))
+  if (!args.history.empty() && modcommon::KeyExists(args.history) && modcommon::DeleteTree(args.history)) {
     log.Write("Install history %s removed", args.history.c_str());
+    RemoveEmptyParentKeys(args.history);
+  }
   // Only an install folder (a product's, or one named so): another folder (a typing error, a system folder)
   // is left alone, and so are the add/remove entries that point at it.
   if (args.folder.empty()) return 0;

@@ -6,12 +6,35 @@ CT_OPEN_DLG = NORMAL.WELCOME
 [INSTALL_SELECTED]
 CT_SET_SETUP_TYPE = INSTALL
 CT_WRITE_ITEM_INFO
+CT_OPEN_DLG = COPYFILE.COPY
 
 // ---- files copied with the items ----
 
 [COPY_FILE_INFO]
 COPY.MANUAL
 COPY.README
+COPY.INSTALLER
+COPY.INSTALLER.DATA
+COPY.INSTALLER.STRING
+
+// The installer itself goes into the install folder, from where Windows' add/remove list starts the uninstall.
+[COPY.INSTALLER]
+DESCRIPTION = @COPY_INSTALLER@
+SOURCE = $SRC_DIR$
+DESTINATION = $DEST_DIR$\Install
+COPY_SUBDIR = 0
+
+[COPY.INSTALLER.DATA]
+DESCRIPTION = @COPY_INSTALLER@
+SOURCE = $SRC_DIR$\data
+DESTINATION = $DEST_DIR$\Install\data
+COPY_SUBDIR = 0
+
+[COPY.INSTALLER.STRING]
+DESCRIPTION = @COPY_INSTALLER@
+SOURCE = $SRC_DIR$\data\String
+DESTINATION = $DEST_DIR$\Install\data\String
+COPY_SUBDIR = 0
 
 [COPY.MANUAL]
 DESCRIPTION = @COPY_MANUAL@
@@ -48,3 +71,14 @@ ARGUMENT = /tray
 FOLDER_NAME = %MFG_NAME% CV-2400
 GROUP = DESKTOP
 DESCRIPTION = @SHORTCUT_MONITOR_DESC@
+
+// ---- records ----
+
+// The entry of Windows' add/remove list, written by the install update and removed with the product.
+[ADD_REG.UNINSTKEY]
+KEYNAME = Software\Microsoft\Windows\CurrentVersion\Uninstall\Corvane CV-2400 Printer Software
+VALUE = REG_SZ, DisplayName, Corvane CV-2400 Printer Software
+VALUE = REG_SZ, Publisher, Corvane
+VALUE = REG_SZ, DisplayVersion, 1.00.0012
+VALUE = REG_SZ, InstallLocation, $DEST_DIR$
+VALUE = REG_SZ, UninstallString, "$DEST_DIR$\Install\Setup.exe" /U

@@ -25,6 +25,7 @@
 class CEnvironment;
 class CItem;
 class CLog;
+class CMyPrinter;
 class CNetPrinterSearch;
 class CProfileReader;
 class CUtl;
@@ -59,6 +60,17 @@ class ICommandHost {
   virtual void NetworkCleanup() {}
 };
 
+// The Plug and Play watcher threads of the application, which the install update stops and starts around
+// the device refresh.
+class IDeviceThreads {
+ public:
+  virtual void StopCompressPnP() = 0;
+  virtual void StartActivePnP() = 0;
+
+ protected:
+  ~IDeviceThreads() = default;
+};
+
 // Section filter of the command file: SUPPORTED_OS / UNSUPPORTED_OS (against osString) and SUPPORTED_LANG /
 // UNSUPPORTED_LANG (against langAbbr), comma-separated lists. True when the section applies.
 bool SectionApplies(CProfileReader& commands, const char* section, const char* osString, const char* langAbbr);
@@ -87,6 +99,10 @@ class CCmdOperator {
   // Not owned.
   // The set also answers whether anything is installed (SetInstalledItems).
   void SetItems(CItem* items);
+  // The run's printer table (install update, diagnosis, test page); null: none. Not owned.
+  void SetPrinters(CMyPrinter* printers) { m_printers = printers; }
+  // The watcher threads (install update); null: none. Not owned.
+  void SetDeviceThreads(IDeviceThreads* threads) { m_deviceThreads = threads; }
 
   // Called once when the wizard is created: reads the cancel type from the configure file.
   void Prepare();
@@ -178,18 +194,22 @@ class CCmdOperator {
   // them once the write succeeded, so that removal takes what the run added and nothing that was there.
   std::vector<std::pair<int, std::string>> NewRegistryEntries(HKEY root, const char* key, const char* name);
   void RecordAdded(const std::vector<std::pair<int, std::string>>& added);
-  // Commands whose engines come with later parts of the installer (cmd_pending.cpp): each logs that its
-  // engine is not there yet and fails.
+  // The install update, delete-all and printer queries (cmd_install.cpp).
   bool InstallUpdate(const COMMAND_RECORD& c);
+  // CT_INSTALL_UPDATE step 1: MyCreateShortCut for each shortcut record whose section applies.
+  bool CreateItemShortcuts();
+  // The utility module reports a local port with a printer of this model.
+  bool ModelPrinterPresent();
   bool DeleteAll(const COMMAND_RECORD& c);
   bool FindLocalPrinter(const COMMAND_RECORD& c);
   bool OpenTestPage(const COMMAND_RECORD& c);
+  // Commands whose engines come with later parts of the installer (cmd_pending.cpp): each logs that its
+  // engine is not there yet and fails.
   bool OpenWireless(const COMMAND_RECORD& c);
   // CT_APP_TERMINATE step 2 (cmd_files.cpp): when the item set reports that nothing is installed, the
   // network pages clean up (cancel form, NETWORK option), what the installed history lists is removed and
   // the installed key is deleted.
   void CleanUpWhenNothingInstalled(bool cancelForm);
-  // Steps of other commands that need later engines (cmd_pending.cpp).
   // The printer of this model that the install created, into out[size]; false when not known.
   bool InstalledPrinterName(char* out, size_t size);
 
@@ -223,4 +243,6 @@ class CCmdOperator {
   CNetPrinterSearch* m_netSearch = nullptr;  // the network side (ports for CT_OPEN_WIRELESS)
   std::unique_ptr<CUtl> m_ownHistory;  // made at first use when none was given
   IInstalledItems* m_installed = nullptr;
+  CMyPrinter* m_printers = nullptr;
+  IDeviceThreads* m_deviceThreads = nullptr;
 };

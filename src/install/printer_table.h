@@ -26,6 +26,9 @@ class IPrinterTable {
   virtual bool AddPrinterRecord(const PRINTER_ENTRY& entry) = 0;
   // The port of the record of item itemIndex into *port; false when the table has no such record.
   virtual bool GetPortByItem(int itemIndex, std::string* port) = 0;
+  // Marks the record whose installed name is driverName (without regard to case) as installed in this run;
+  // false when there is none.
+  virtual bool MarkInstalled(const char* driverName) = 0;
 
  protected:
   ~IPrinterTable() = default;

@@ -224,6 +224,31 @@ bool CUtl::VisitEntries(const char* key, int kind, bool upwards, Visitor visit, 
   return true;
 }
 
+namespace {
+
+// Appends the counted list countName / prefix%u of from to that of to (the installer module's printer
+// queue and driver lists, which live in the same history key). Entries that cannot be read are skipped.
+void MoveCountedList(const char* from, const char* to, const char* countName, const char* prefix) {
+  DWORD count = 0;
+  if (CRegistry::GetValue(from, countName, &count, HKEY_LOCAL_MACHINE) != 0 || count == 0) return;
+  DWORD next = 0;
+  CRegistry::GetValue(to, countName, &next, HKEY_LOCAL_MACHINE);
+  std::unique_ptr<char[]> entry(new (std::nothrow) char[history::kEntrySize]);
+  if (!entry) return;
+  for (DWORD n = 0; n < count && n < 100000; ++n) {
+    char name[64];
+    bounded::Format(name, sizeof name, "%s%lu", prefix, static_cast<unsigned long>(n));
+    entry[0] = 0;
+    if (CRegistry::GetValue(from, name, entry.get(), HKEY_LOCAL_MACHINE, history::kEntrySize) != 0 || !entry[0])
+      continue;
+    bounded::Format(name, sizeof name, "%s%lu", prefix, static_cast<unsigned long>(next));
+    if (CRegistry::SetValue(to, name, entry.get(), HKEY_LOCAL_MACHINE) == 0) ++next;
+  }
+  CRegistry::SetValue(to, countName, next, HKEY_LOCAL_MACHINE);
+}
+
+}  // namespace
+
 bool CUtl::MoveHistory(const char* from, const char* to) {
   if (!from || !to || !from[0] || !to[0] || _stricmp(from, to) == 0) return true;
   for (int kind : history::kMoveOrder) {
@@ -232,6 +257,10 @@ bool CUtl::MoveHistory(const char* from, const char* to) {
       return true;
     });
   }
+  // The installer module keeps the queues and drivers it created in the same key: they move along, or the
+  // uninstall would not know them.
+  MoveCountedList(from, to, "NumOfPrinters", "Printer");
+  MoveCountedList(from, to, "NumOfDrivers", "Driver");
   CRegistry::DeleteKey(from, FALSE, HKEY_LOCAL_MACHINE);
   return true;
 }
@@ -274,9 +303,26 @@ bool CUtl::RemoveKeys(const char* key) {
   });
 }
 
+namespace {
+
+// True when path names a file directly in Windows' INF folder, where SetupAPI keeps the INFs it installed.
+bool InInfFolder(const char* path) {
+  char folder[MAX_PATH + 8] = {};
+  UINT n = GetWindowsDirectoryA(folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return false;
+  bounded::Append(folder, sizeof folder, "\\inf");
+  const char* name = copy_rules::FileName(path);
+  size_t length = strlen(folder);
+  return static_cast<size_t>(name - path) == length + 1 && _strnicmp(path, folder, length) == 0;
+}
+
+}  // namespace
+
 bool CUtl::RemoveFiles(const char* key) {
   return ForEachEntry(key, history::kFile, false, [&](uint32_t, const char* entry) {
-    if (uninstallOemInf_ && history::IsInfFile(entry)) {
+    // SetupAPI uninstalls by file name in its INF folder: an INF recorded elsewhere (a copy in the product's
+    // folder) is only deleted, or a same-named INF of the INF folder would go with it.
+    if (uninstallOemInf_ && history::IsInfFile(entry) && InInfFolder(entry)) {
       const char* name = copy_rules::FileName(entry);
       if (uninstallOemInf_(name, kForceDelete, nullptr)) {
         log_.Write("%s file uninstalled", entry);

@@ -431,10 +431,22 @@ bool CMyPrinter::IsPrinterNameUsed(const char* name, const char* ownName) {
 
 // ---- Batches ----------------------------------------------------------------------------------------------
 
+std::string CMyPrinter::QueueOf(const PRINTER_RECORD& r) {
+  auto exists = [](const std::string& name) {
+    if (name.empty()) return false;
+    HANDLE printer = nullptr;
+    if (!OpenPrinterA(const_cast<char*>(name.c_str()), &printer, nullptr)) return false;
+    ClosePrinter(printer);
+    return true;
+  };
+  if (exists(r.installedName) || !exists(r.printerName)) return r.installedName;
+  return r.printerName;
+}
+
 void CMyPrinter::ShareAll() {
   for (int i = 0; i < m_count; ++i) {
     const PRINTER_RECORD& r = m_records[i];
-    if (r.shared && r.installed && !r.shareName.empty()) SharePrinter(r.installedName.c_str(), r.shareName.c_str());
+    if (r.shared && r.installed && !r.shareName.empty()) SharePrinter(QueueOf(r).c_str(), r.shareName.c_str());
   }
 }
 
@@ -442,15 +454,16 @@ void CMyPrinter::ApplyPorts() {
   for (int i = 0; i < m_count; ++i) {
     const PRINTER_RECORD& r = m_records[i];
     if (!r.networkPort) continue;
-    if (!SetPrinterPort(r.installedName.c_str(), r.port.c_str()))
-      Log().Write("Set %s printer port to %s => fail", r.installedName.c_str(), r.port.c_str());
+    std::string queue = QueueOf(r);
+    if (!SetPrinterPort(queue.c_str(), r.port.c_str()))
+      Log().Write("Set %s printer port to %s => fail", queue.c_str(), r.port.c_str());
   }
 }
 
 void CMyPrinter::RenameAll() {
   for (int i = 0; i < m_count; ++i) {
     const PRINTER_RECORD& r = m_records[i];
-    if (r.installed && !r.printerName.empty()) RenamePrinter(r.installedName.c_str(), r.printerName.c_str());
+    if (r.installed && !r.printerName.empty()) RenamePrinter(QueueOf(r).c_str(), r.printerName.c_str());
   }
 }
 
@@ -470,7 +483,7 @@ bool CMyPrinter::SetDefaultFromTable(bool afterRename) {
     if (m_records[i].isDefault && m_records[i].installed) chosen = &m_records[i];
   if (!chosen) return false;
   if (afterRename) return MakeDefaultPrinter(chosen->printerName.c_str());
-  bool ok = MakeDefaultPrinter(chosen->installedName.c_str());
+  bool ok = MakeDefaultPrinter(QueueOf(*chosen).c_str());
   char inf[CProfileReader::kValueSize];
   bounded::Copy(inf, chosen->infPath.c_str());
   m_env.ExpandVariables(inf, sizeof inf, 0, nullptr, nullptr);

@@ -54,7 +54,7 @@ class CMyPrinter : public IPrinterTable {
   // Writes the record back at its own record index; false when that index is not a held record.
   bool PutPrinterRecord(const PRINTER_RECORD& record);
   // Sets the installed flag of the record whose installed name is driverName (without regard to case).
-  bool MarkInstalled(const char* driverName);
+  bool MarkInstalled(const char* driverName) override;
   void SetPortForAll(const char* port, bool networkPort);
   void ClearNetworkFlags();
   // The record whose printer name is oldName (upper-cased comparison) gets newName.
@@ -99,6 +99,9 @@ class CMyPrinter : public IPrinterTable {
   // Opens printer with all access ("RAW"), reads level 2, lets change() edit it, writes it back.
   bool ChangePrinter(const char* printer, void (*change)(PRINTER_INFO_2A* info, const char* value),
                      const char* value);
+  // The queue of a record: its installed name while a queue carries it, else its printer name when a queue
+  // carries that (an installer module may create the queue under the printer name at once).
+  std::string QueueOf(const PRINTER_RECORD& record);
 
   CEnvironment& m_env;
   PRINTER_RECORD m_records[kMaxRecords];

@@ -10,6 +10,8 @@
 #include "core/bounded.h"
 #include "install/copy_file.h"
 #include "pages/copy_page.h"
+#include "pages/init_window.h"
+#include "pages/install_page.h"
 #include "core/cmdline.h"
 #include "core/os_version.h"
 #include "core/profile_text.h"
@@ -74,6 +76,8 @@ CSetupApp::CSetupApp()
   m_items.SetPrinterTable(&m_printers);
   m_netSearch.SetHost(this);
   m_wizard->Commands().SetItems(&m_items);
+  m_wizard->Commands().SetPrinters(&m_printers);
+  m_wizard->Commands().SetDeviceThreads(this);
   m_wizard->Context().SetResultListSource([this] { return m_items.SelectedDisplayNames(); });
   m_wizard->SetInstalledItemsRemain([this] { return m_items.IsthereInstalledItem(); });
 }
@@ -322,6 +326,14 @@ void CSetupApp::RunPreInstaller(HWND window) {
 // Silent and script runs
 
 bool CSetupApp::RunSilent() {
+  bool ok = RunSilentMode();
+  // The run ends as an interactive one does: the installing history joins the installed one, the installing
+  // key goes (and with nothing installed, what the installed history lists).
+  Commands().Execute("CT_APP_TERMINATE");
+  return ok;
+}
+
+bool CSetupApp::RunSilentMode() {
   char dest[MAX_PATH] = {};
   if (CRegistry::GetValue(m_env.InstalledKey(), "Dest_Dir", dest, HKEY_LOCAL_MACHINE, sizeof dest) == 0 && dest[0])
     m_env.SetDestination(dest);
@@ -368,12 +380,18 @@ bool CSetupApp::SilentInstall(bool script) {
     char port[MAX_PATH] = {};
     GetPrivateProfileStringA("INSTALL", "PORT", "LPT1:", port, sizeof port, m_env.SettingsFile());
     m_env.SetPrinterPort(port);
+    m_printers.SetPortForAll(port, false);
   }
-  if (m_portFromCommandLine) m_log.Write("Set Printer Port : %s", m_env.PrinterPort());
-  bool installed = InstallSelectedItems(m_mode == kModeReinstall ? "ReInstallation" : "Installation");
-  if (!installed) return Fail(kExitItemFailed);
+  if (m_portFromCommandLine) ApplyCommandLinePort();
+  // The installer module takes the port of a printer item from the run's record.
+  if (script || m_portFromCommandLine)
+    CRegistry::SetValue(m_env.InstallingKey(), "Printer_Port", m_env.PrinterPort(), HKEY_LOCAL_MACHINE);
+  if (!InstallSelectedItems()) Fail(kExitItemFailed);
+  // The update runs when anything was installed; it commits the records of what did install, even when
+  // another item failed.
+  if (m_itemsSucceeded == 0 && m_hasItems) return false;
   if (!Commands().Execute("CT_INSTALL_UPDATE")) return Fail(kExitUpdateFailed);
-  return true;
+  return m_exitCode == kExitSuccess;
 }
 
 bool CSetupApp::SilentUninstall() {
@@ -382,22 +400,51 @@ bool CSetupApp::SilentUninstall() {
     m_log.Write("Initialize installed item information fail");
     return Fail(kExitNoItem);
   }
+  // Every installed item is selected and removed; then delete-all removes the rest of the product.
+  if (m_hasItems) {
+    m_items.SetDeleteAll();
+    if (!InstallSelectedItems()) return Fail(kExitItemFailed);
+  }
   if (!Commands().Execute("CT_DELETE_ALL")) return Fail(kExitUninstallFailed);
   return true;
+}
+
+void CSetupApp::ApplyCommandLinePort() {
+  const char* port = m_env.PrinterPort();
+  // An address (it starts with a digit) gets the port "IP_<address>" of the network printer settings.
+  if (port[0] >= '0' && port[0] <= '9') {
+    char ip[MAX_PATH], name[MAX_PATH];
+    bounded::Copy(ip, port);
+    bounded::Format(name, sizeof name, "IP_%s", ip);
+    m_env.SetPrinterPort(name);
+    m_printerIp = ip;
+    m_log.Write("Set Printer Port : %s", name);
+    m_printers.SetPortForAll(name, true);
+    CreateNetworkPort(name, ip);
+    return;
+  }
+  m_log.Write("Set Printer Port : %s", port);
+  m_printers.SetPortForAll(port, false);
+}
+
+// The port of a network printer (the network printer settings, the network manager module) is made by the
+// network printer search, which is not part of this program yet.
+void CSetupApp::CreateNetworkPort(const char* port, const char* ip) {
+  m_log.Write("Network port %s (%s) : the network printer search is not there yet; the port is not created", port, ip);
 }
 
 void CSetupApp::RunEndCommand() { m_wizard->RunEndCommand(); }
 
 // Item steps ------------------------------------------------------------------------------------------------
 
-bool CSetupApp::LoadItems() {
+bool CSetupApp::LoadItems(HWND progress) {
   // A product without items (only the main program) has nothing to load.
   m_hasItems = m_env.DataReader().HasSection("ITEM_INFO");
   if (!m_hasItems) {
     m_log.Write("No ITEM_INFO in the data file: the product has no items");
     return true;
   }
-  return m_items.Init("ITEM_INFO", nullptr);
+  return m_items.Init("ITEM_INFO", progress);
 }
 
 bool CSetupApp::ItemsInstalled() { return m_items.IsthereInstalledItem(); }
@@ -429,13 +476,43 @@ void CSetupApp::WireInstallEngine() {
   m_wizard->SetPageFactory(CWizard::PageType("COPYFILE."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
     return new CCopyFilePage(ctx, wizard, *m_installRecord, &m_items);
   });
+  m_wizard->SetPageFactory(CWizard::PageType("INSTALL."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CInstallPage(ctx, wizard, m_items, &m_printers,
+                            [this](const char* type) { return Commands().Execute(type); });
+  });
+  m_wizard->SetPageFactory(CWizard::PageType("INSTALL1."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CInstall1Page(
+        ctx, wizard, m_items, &m_printers, [this](const char* type) { return Commands().Execute(type); },
+        [this] { m_wizard->RunInstallingCommand(); });
+  });
   WireNetworkPages();
 }
 
-bool CSetupApp::InstallSelectedItems(const char* verb) {
-  int selected = static_cast<int>(m_items.SelectedDisplayNames().size());
-  m_log.Write("Install run is not available yet: %d selected item(s), no %s", selected, verb);
-  return false;
+bool CSetupApp::InstallSelectedItems() {
+  CInstallRun run(m_env, m_items, &m_printers);
+  int setupType = run.ReadSetupType();
+  // Applied at once: a silent run has no window to send the results to.
+  struct Direct : IInstallRunObserver {
+    CInstallRun& run;
+    int setupType;
+    Direct(CInstallRun& r, int t) : run(r), setupType(t) {}
+    void ItemStarting(int) override {}
+    void ItemDone(int index, bool ok) override { run.ApplyResult(index, ok, setupType); }
+  } direct(run, setupType);
+  int failed = run.RunItems(&direct);
+  m_itemsSucceeded += run.Succeeded();
+  for (int i = 0; failed && i < m_items.GetCount(); ++i) {
+    // The failed items are recorded as on the install pages.
+    CItemInfo& item = m_items.GetItem(i);
+    if (item.Selected() && !item.Installed() && setupType != CInstallRun::kSetupUninstall) m_items.WriteFailItem(i);
+  }
+  return failed == 0;
+}
+
+void CSetupApp::StopCompressPnP() { m_compressPnp.Stop(); }
+
+void CSetupApp::StartActivePnP() {
+  if (!m_activePnp.Running()) m_activePnp.Start(m_env.Modules(), m_log, "Create Active PnP Thread error!!");
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -470,7 +547,20 @@ bool CSetupApp::InitInteractive() {
 }
 
 bool CSetupApp::InitWizard() {
-  if (!LoadItems() && !m_env.Options().mainOnly) {
+  // The INIT window, when the configuration has one, shows the progress of loading the items and making the
+  // pages (without its worker: the work is done here).
+  std::unique_ptr<CInitWindow> init;
+  if (m_env.ConfigReader().HasSection("INIT_WINDOW")) {
+    init.reset(new CInitWindow(m_env, "INIT_WINDOW", &m_items, &m_printers, nullptr, 0, nullptr, false));
+    if (init->Create(nullptr)) {
+      ShowWindow(init->hwnd(), SW_SHOW);
+      UpdateWindow(init->hwnd());
+    } else {
+      init.reset();
+    }
+  }
+  HWND progress = init ? init->hwnd() : nullptr;
+  if (!LoadItems(progress) && !m_env.Options().mainOnly) {
     m_log.Write("Initialize installed item information fail");
     return false;
   }
@@ -487,7 +577,7 @@ bool CSetupApp::InitWizard() {
     m_log.Write("There is no valid item!!!");
     return false;
   }
-  if (!m_wizard->InitDialogs(m_startSection, nullptr)) {
+  if (!m_wizard->InitDialogs(m_startSection, progress)) {
     char text[512];
     MessageBoxProgram(SystemErrorText(ERROR_INVALID_PARAMETER, text, sizeof text), MB_OK | MB_ICONSTOP);
     m_log.Write("Init Wizard fail!! [%s]", m_startSection);

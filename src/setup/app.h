@@ -6,9 +6,11 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
 #include "commands/cmd_operator.h"
 #include "env/environment.h"
+#include "install/install_run.h"
 #include "install/item.h"
 #include "install/uninstall_record.h"
 #include "log/log.h"
@@ -68,7 +70,7 @@ class CPnPWatcher {
   base::ScopedHandle m_thread;
 };
 
-class CSetupApp : public ui::IdleHandler, private IItemCommands, private INetSearchHost {
+class CSetupApp : public ui::IdleHandler, private IItemCommands, private IDeviceThreads, private INetSearchHost {
  public:
   CSetupApp();
   ~CSetupApp();
@@ -104,7 +106,7 @@ class CSetupApp : public ui::IdleHandler, private IItemCommands, private INetSea
   CItem& Items() { return m_items; }
   // Loads the item set from ITEM_INFO; a product without that section has no items (true). False when the
   // list cannot be read.
-  bool LoadItems();
+  bool LoadItems(HWND progress = nullptr);
   // The command engine (embedded in the wizard object, which serves as its host).
   CCmdOperator& Commands() { return m_wizard->Commands(); }
   int Mode() const { return m_mode; }
@@ -132,6 +134,7 @@ class CSetupApp : public ui::IdleHandler, private IItemCommands, private INetSea
   bool CheckAdministrator();
   bool FirstInstall();
   bool RunSilent();
+  bool RunSilentMode();
   // The silent install / script install / silent uninstall frame.
   bool SilentInstall(bool script);
   bool SilentUninstall();
@@ -154,8 +157,16 @@ class CSetupApp : public ui::IdleHandler, private IItemCommands, private INetSea
   // Steps of engines still to come: each logs that its engine is not there yet.
   // The items' minimum requirement (the component pages).
   bool ItemsMeetMinimumRequirement();
-  // MyInstall for each selected item (the install run).
-  bool InstallSelectedItems(const char* verb);
+  // MyInstall for each selected item (the install run), the results applied at once; false when an item
+  // failed (its failure recorded).
+  bool InstallSelectedItems();
+  // The port of /P: an address gives "IP_<address>" (the network port), any other text is the port name;
+  // handed to every printer record.
+  void ApplyCommandLinePort();
+  void CreateNetworkPort(const char* port, const char* ip);
+  // IDeviceThreads: the install update's device refresh.
+  void StopCompressPnP() override;
+  void StartActivePnP() override;
   // The files of the copy records under the installing key, recorded in the installing history.
   void CopyRecordedFiles();
   // Builds the uninstall record for the started environment and hands it, and the item set's answer to
@@ -182,6 +193,8 @@ class CSetupApp : public ui::IdleHandler, private IItemCommands, private INetSea
   char m_startSection[MAX_PATH] = {};
   bool m_silent = false;
   bool m_portFromCommandLine = false;
+  std::string m_printerIp;  // the address of /P, when it was one
+  int m_itemsSucceeded = 0;
   bool m_initialised = false;
   bool m_firstIdleDone = false;
   CPnPWatcher m_compressPnp;

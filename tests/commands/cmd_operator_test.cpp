@@ -641,21 +641,14 @@ TEST_F(CommandEngine, RemoteInstallWithIncompleteInformationCallsNothing) {
   }
 }
 
-TEST_F(CommandEngine, CommandsOfLaterEnginesFailWithALogLine) {
+TEST_F(CommandEngine, CommandsWithoutWorkAndTheWirelessOptionOff) {
   // (CT_WRITE_ITEM_INFO and CT_CHECK_ITEM work on the item set: tests/commands/item_commands_test.cpp;
-  // CT_OPEN_WIRELESS: tests/commands/wireless_command_test.cpp.)
-  const char* types[] = {"CT_INSTALL_UPDATE", "CT_DELETE_ALL", "CT_FIND_LOCAL_PRINTER", "CT_OPEN_TEST_PAGE"};
-  std::vector<std::string> script;
-  for (const char* t : types) script.push_back(std::string("run ") + t + "|X|Y");
-  script.push_back("run CT_RUNDLL");
-  script.push_back("run CT_VIEW_LICESNE");
+  // CT_OPEN_WIRELESS with the option on: tests/commands/wireless_command_test.cpp.)
   CmdCd cd("cmd_later");
-  cd.Run(script);
+  cd.Run({"run CT_OPEN_WIRELESS|X|Y", "run CT_RUNDLL", "run CT_VIEW_LICESNE"});
   ASSERT_TRUE(cd.Has("init=1")) << cd.OutText();
-  for (const char* t : types) {
-    EXPECT_TRUE(cd.Has(std::string("result ") + t + " 0")) << t;
-    EXPECT_TRUE(cd.Logged(std::string(t) + " : the ")) << t;
-  }
+  EXPECT_TRUE(cd.Has("result CT_OPEN_WIRELESS 1"));
+  EXPECT_TRUE(cd.Logged("Wireless Option is off!!"));
   EXPECT_TRUE(cd.Has("result CT_RUNDLL 1"));
   EXPECT_TRUE(cd.Has("result CT_VIEW_LICESNE 1"));
 }

@@ -80,6 +80,7 @@ class FakeTable : public IPrinterTable {
     *port = portName;
     return true;
   }
+  bool MarkInstalled(const char*) override { return false; }
   std::vector<PRINTER_ENTRY> entries;
   int resets = 0;
   int portItem = -1;

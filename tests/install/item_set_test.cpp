@@ -52,6 +52,7 @@ class FakeTable : public IPrinterTable {
     return true;
   }
   bool GetPortByItem(int, std::string*) override { return false; }
+  bool MarkInstalled(const char*) override { return false; }
   std::vector<PRINTER_ENTRY> entries;
 };
 

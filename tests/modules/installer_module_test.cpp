@@ -330,6 +330,9 @@ TEST_F(CommandItems, AnUninstallKeyKeepsTheRemovalCommandForSetupAndTheRemovalRu
   const std::string entry = "HKEY_LOCAL_MACHINE\\" + keys.uninstallInfo + "\\CvModTestMonitor";
   EXPECT_EQ(RegText(kHklm, keys.uninstallInfo, "CvModTestMonitor"), "\"" + program + "\" /REMOVE");
   EXPECT_EQ(HistoryList(keys.History(), "NumOfValues", "Value"), std::vector<std::string>{entry});
+  EXPECT_EQ(HistoryList(keys.History(), "NumOfKeys", "Key"),
+            std::vector<std::string>{"HKEY_LOCAL_MACHINE\\" + keys.uninstallInfo})
+      << "the key this run made is the product's too";
 
   // The removal runs the recorded command line (as the item's own installer may have changed it).
   MoveValues(keys.History(), keys.InstalledHistory());
@@ -337,7 +340,9 @@ TEST_F(CommandItems, AnUninstallKeyKeepsTheRemovalCommandForSetupAndTheRemovalRu
   SetupType(2);
   ASSERT_EQ(Install(item, 1), 1) << Log();
   EXPECT_EQ(LastRun(), "\"" + program + "\" /REMOVE /BYKEY");
-  EXPECT_EQ(RegText(kHklm, keys.uninstallInfo, "CvModTestMonitor"), "<no value>");
+  EXPECT_EQ(RegText(kHklm, keys.uninstallInfo, "CvModTestMonitor"), "<no key>") << "the emptied key goes too";
+  for (const std::string& e : HistoryList(keys.History(), "NumOfKeys", "Key"))
+    EXPECT_NE(e, "HKEY_LOCAL_MACHINE\\" + keys.uninstallInfo) << "the removed key is forgotten";
   EXPECT_EQ(HistoryList(keys.InstalledHistory(), "NumOfValues", "Value"), std::vector<std::string>{});
 }
 

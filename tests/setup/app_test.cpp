@@ -142,7 +142,7 @@ TEST_F(App, ScriptRunFromTheSettingsFileEndsByItself) {
   ScratchCd cd("app_script", "setup.exe", "none.txt", kData);
   cd.File("Config.ini", "[INSTALL]\r\nSILENT = 1\r\nPORT = COM3:\r\n");
   cd.RunLine("");
-  EXPECT_EQ(cd.ExitCode(), 6) << "no item installed (the install run is not there yet)";
+  EXPECT_EQ(cd.ExitCode(), 0) << "a product without items installs its records";
   EXPECT_TRUE(cd.Logged("Parameter : ")) << cd.Log();
   EXPECT_TRUE(cd.Logged("Call Pre-Installer : Command ==> /P " + cd.Path() + "\\Setup.dat /S " + cd.Path()));
   EXPECT_TRUE(cd.Logged("Call Command : Type = CT_SET_INST_TYPE, Param1=SILENT_INST,")) << cd.Log();
@@ -287,7 +287,10 @@ TEST_F(App, ScriptInstallChoosesTheDefaultPrinter) {
     bool known = std::string(name) == "corvane cvb";
     EXPECT_EQ(cd.Logged("Corvane CVB driver was set as default printer"), known) << cd.Log();
     EXPECT_EQ(cd.Logged(std::string("Script install: no printer item [") + name + "]"), !known);
-    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, std::string(kInstalling) + "\\Items\\B", "InstallNow"), "#1");
+    // Both items go to the installer module (there is none here: each fails, and nothing stays behind).
+    EXPECT_TRUE(cd.Logged("Installation/ReInstallation/Uninstallation ==> Fail")) << cd.Log();
+    EXPECT_EQ(cd.ExitCode(), 6);
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "Dest_Dir"), "<no key>");
   }
 }
 

@@ -28,20 +28,6 @@ const char* const kDriver = "Corvane CV-2400 Series PCL 6";
 
 std::string Bin(const std::string& name) { return WinPath(Env("TEST_BIN_DIR")) + "\\" + name; }
 
-void CopyTree(const std::string& from, const std::string& to) {
-  CreateDirectoryA(to.c_str(), nullptr);
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((from + "\\*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return;
-  do {
-    std::string name = fd.cFileName;
-    if (name == "." || name == "..") continue;
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) CopyTree(from + "\\" + name, to + "\\" + name);
-    else CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE);
-  } while (FindNextFileA(h, &fd));
-  FindClose(h);
-}
-
 // The sample as make demo lays it out; the log goes to tmp\ inside the CD.
 class SampleCd {
  public:
@@ -85,24 +71,44 @@ std::map<std::string, std::string> ReadDump(const std::string& path) {
 class SampleItems : public ::testing::Test {
  protected:
   void SetUp() override { DeleteRegTree(HKEY_LOCAL_MACHINE, kTree); }
-  void TearDown() override { DeleteRegTree(HKEY_LOCAL_MACHINE, kTree); }
+  // A silent run with the probe modules copies the product's files and writes its add/remove entry for real
+  // (nothing removes them: the probes do not uninstall): they go here.
+  void TearDown() override {
+    std::string dest = RegText(HKEY_LOCAL_MACHINE, kInstalled, "Dest_Dir");
+    if (dest.find(":\\") == 1) {
+      RemoveTree(dest);
+      RemoveDirectoryA(dest.substr(0, dest.rfind('\\')).c_str());
+    }
+    DeleteRegTree(HKEY_LOCAL_MACHINE,
+                  "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvane CV-2400 Printer Software");
+    DeleteRegTree(HKEY_LOCAL_MACHINE, kTree);
+    // Setup copies the printer item's INF into the INF folder itself (the default printer's settings).
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    for (const char* f : {"\\inf\\CV2400.INF", "\\inf\\CV2400.PNF"}) DeleteFileA((std::string(windows) + f).c_str());
+  }
 };
 
 TEST_F(SampleItems, SilentRunRecordsTheItems) {
   SampleCd cd;
-  EXPECT_EQ(cd.Run("setup.exe", "Setup.exe", " /S"), 6) << "the items are recorded; the install run is not there yet";
+  // (The probe modules stand in for the companion modules here: each item "installs".)
+  EXPECT_EQ(cd.Run("setup.exe", "Setup.exe", " /S"), 0);
   std::string log = cd.Log("Setup.exe");
   for (const char* item : {"PRINTER_DRIVER", "SCANNER_DRIVER", "UTILITY"}) {
     EXPECT_NE(log.find(std::string("[") + item + "] Component Loading ..."), std::string::npos) << item;
     EXPECT_NE(log.find(std::string("======= [") + item + "] Item Information ========="), std::string::npos) << item;
-    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, std::string(kInstalling) + "\\Items\\" + item, "InstallNow"), "#1") << item;
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, std::string(kInstalled) + "\\Items\\" + item, "InstallNow"), "#1") << item;
   }
   EXPECT_NE(log.find("Call Command : Type = CT_WRITE_ITEM_INFO"), std::string::npos);
   EXPECT_NE(log.find("Source media check ==> OK"), std::string::npos) << log;
-  EXPECT_NE(log.find("Install run is not available yet: 3 selected item(s), no Installation"), std::string::npos);
+  for (const char* name : {"Corvane CV-2400 Series PCL 6 driver", "Corvane CV-2400 Scanner", "Status Monitor"})
+    EXPECT_NE(log.find(std::string(" ") + name + " Installation/ReInstallation/Uninstallation ==> Success"),
+              std::string::npos) << name;
+  // The records of the run are committed to the installed key; the installing key is gone.
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kInstalling, "Dest_Dir"), "<no key>");
 
   // The printer driver: found for this Windows version in the English folder, with its per-platform INFs.
-  std::string printer = std::string(kInstalling) + "\\Items\\PRINTER_DRIVER";
+  std::string printer = std::string(kInstalled) + "\\Items\\PRINTER_DRIVER";
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, printer, "Driver_Name"), kDriver);
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, printer, "Share_Name"), "2400PCL6");
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, printer, "UniDrv"), "#1");
@@ -114,14 +120,14 @@ TEST_F(SampleItems, SilentRunRecordsTheItems) {
   EXPECT_NE(params.find(" /I 0"), std::string::npos) << params;
   EXPECT_NE(params.find("/DRVINF \"" + cd.Path() + "\\DRIVERS\\PRINTER\\"), std::string::npos) << params;
   // The scanner: an Image item, no printer values; the utility: its own setup.exe.
-  std::string scanner = std::string(kInstalling) + "\\Items\\SCANNER_DRIVER";
+  std::string scanner = std::string(kInstalled) + "\\Items\\SCANNER_DRIVER";
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, scanner, "UninstParam"), "/S /SCAN /REMOVE /U \"Corvane CV-2400 Scanner\"");
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, scanner, "Printer"), "<no value>");
-  std::string utility = std::string(kInstalling) + "\\Items\\UTILITY";
+  std::string utility = std::string(kInstalled) + "\\Items\\UTILITY";
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, utility, "InstCmd"), cd.Path() + "\\APPS\\UTILITY\\SETUP.EXE");
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, utility, "Uninstall_Value_Name"), "CvStatusMonitor");
   // Copy records: the items' folders and the command file's sections; shortcut records.
-  std::string copies = std::string(kInstalling) + "\\CopyFiles\\";
+  std::string copies = std::string(kInstalled) + "\\CopyFiles\\";
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, copies + "PRINTER_DRIVER", "Src"),
             cd.Path() + "\\Drivers\\Printer\\" + (Is64BitWindows() ? "WinXP_VISTA_64" : "WinXP_2000_VISTA_32") +
                 "\\English");
@@ -129,7 +135,7 @@ TEST_F(SampleItems, SilentRunRecordsTheItems) {
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, copies + "UTILITY", "Src"), cd.Path() + "\\Apps\\Utility");
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, copies + "COPY.MANUAL", "Src"), cd.Path() + "\\data\\Manual\\EN");
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, copies + "COPY.README", "Description"), "Read-me file");
-  std::string shortcuts = std::string(kInstalling) + "\\Shortcut\\";
+  std::string shortcuts = std::string(kInstalled) + "\\Shortcut\\";
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, shortcuts + "SHORTCUT.MANUAL", "Name"), "CV-2400 User's Guide");
   EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, shortcuts + "SHORTCUT.MONITOR", "Group"), "#1");
 }

@@ -74,7 +74,7 @@ TEST(SamplePages, WelcomeAndInformationInTwoLanguages) {
 
   ASSERT_EQ(wizard.Create(Env().ProgramName()), 2);
   ASSERT_TRUE(wizard.InitDialogs("INSTALL_START_INFO", nullptr));
-  ASSERT_EQ(wizard.PageCount(), 2);
+  ASSERT_EQ(wizard.PageCount(), 5);
   wizard.Post(WM_START, 1);
   ASSERT_TRUE(Pump([&] { return wizard.CurrentIndex() == 0 && IsWindowVisible(wizard.Page(0)->hwnd()); }));
 
