@@ -427,12 +427,6 @@ void CSetupApp::ApplyCommandLinePort() {
   m_printers.SetPortForAll(port, false);
 }
 
-// The port of a network printer (the network printer settings, the network manager module) is made by the
-// network printer search, which is not part of this program yet.
-void CSetupApp::CreateNetworkPort(const char* port, const char* ip) {
-  m_log.Write("Network port %s (%s) : the network printer search is not there yet; the port is not created", port, ip);
-}
-
 void CSetupApp::RunEndCommand() { m_wizard->RunEndCommand(); }
 
 // Item steps ------------------------------------------------------------------------------------------------

@@ -16,6 +16,17 @@ int CSetupApp::NetMessageBox(const char* text, UINT type) {
 
 bool CSetupApp::RunCopyFileCommand(const char* section) { return Commands().Execute("CT_COPY_FILE", section); }
 
+// The port "IP_<address>" of a /P address: the network settings and messages, the printer checked quietly (a
+// printer of another model is taken, as the run named it), the port made and recorded.
+void CSetupApp::CreateNetworkPort(const char* port, const char* ip) {
+  m_netSearch.LoadNetworkConfig();
+  m_netSearch.LoadNetMessages();
+  if (m_netSearch.SetTcpIpPort(ip, port, true))
+    m_log.Write("Network port %s (%s) created", port, ip);
+  else
+    m_log.Write("Network port %s (%s) was not created", port, ip);
+}
+
 void CSetupApp::WireNetworkPages() {
   m_wizard->Commands().SetNetSearch(&m_netSearch);
   m_netSearch.SetInstallRecord(m_installRecord.get());
