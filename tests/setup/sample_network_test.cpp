@@ -3,6 +3,7 @@
 // points the network manager at the agent's port). The port "IP_127.0.0.1" exists and the installed queue
 // is on it; the uninstall takes the queue away, the test the port.
 #include <windows.h>
+#include <tlhelp32.h>
 #include <winspool.h>
 
 #include <gtest/gtest.h>
@@ -79,6 +80,22 @@ void DeleteLocalPort(const char* name) {
   ClosePrinter(h);
 }
 
+// Waits until no process of that file name runs (the uninstaller ends after setup); false on time-out.
+bool WaitForProcessGone(const char* exe, DWORD ms) {
+  for (DWORD waited = 0; waited < ms; waited += 200) {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    bool running = false;
+    PROCESSENTRY32 pe = {};
+    pe.dwSize = sizeof pe;
+    for (BOOL more = Process32First(snap, &pe); more; more = Process32Next(snap, &pe))
+      if (!lstrcmpiA(pe.szExeFile, exe)) running = true;
+    CloseHandle(snap);
+    if (!running) return true;
+    Sleep(200);
+  }
+  return false;
+}
+
 TEST(SampleNetwork, SilentInstallWithAPrinterAddressPutsTheQueueOnItsPort) {
   PrinterNetwork network({kModelPrinter});
   ASSERT_TRUE(network.ok()) << network.logs();
@@ -121,12 +138,13 @@ TEST(SampleNetwork, SilentInstallWithAPrinterAddressPutsTheQueueOnItsPort) {
     TempFolder temp(cd.File("tmp"));
     RunProgram("\"" + cd.File("Setup.exe") + "\" /S /U", 180000);
   }
-  // The uninstaller ends after setup: wait until the queue is gone.
-  for (int i = 0; i < 150 && !QueuesOn(kPort).empty(); ++i) Sleep(200);
+  // The uninstaller ends after setup and removes the rest of the product (nothing of it stays for the tests
+  // that follow).
+  Sleep(500);
+  EXPECT_TRUE(WaitForProcessGone("CVDelAll.exe", 60000));
   EXPECT_TRUE(QueuesOn(kPort).empty());
   DeleteLocalPort(kPort);
   EXPECT_FALSE(PortListed(kPort));
-  DeleteRegTree(HKEY_LOCAL_MACHINE, "Software\\Corvane");
 }
 
 }  // namespace
