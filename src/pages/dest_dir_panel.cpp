@@ -50,26 +50,24 @@ bool MakeFolders(const std::string& path) {
   return IsFolder(p);
 }
 
+struct FindClass {
+  const char* cls;
+  HWND found;
+};
+
+BOOL CALLBACK FindClassOne(HWND h, LPARAM lp) {
+  FindClass* f = reinterpret_cast<FindClass*>(lp);
+  char name[64] = {};
+  GetClassNameA(h, name, sizeof name);
+  if (lstrcmpiA(name, f->cls) != 0) return TRUE;
+  f->found = h;
+  return FALSE;
+}
+
 HWND FindChildOfClass(HWND parent, const char* cls) {
-  HWND found = nullptr;
-  struct Find {
-    const char* cls;
-    HWND* out;
-  } f{cls, &found};
-  EnumChildWindows(
-      parent,
-      [](HWND h, LPARAM lp) -> BOOL {
-        Find* f = reinterpret_cast<Find*>(lp);
-        char name[64] = {};
-        GetClassNameA(h, name, sizeof name);
-        if (lstrcmpiA(name, f->cls) == 0) {
-          *f->out = h;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&f));
-  return found;
+  FindClass f{cls, nullptr};
+  EnumChildWindows(parent, &FindClassOne, reinterpret_cast<LPARAM>(&f));
+  return f.found;
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 #include "install/copy_file.h"
 #include "pages/copy_page.h"
 #include "pages/install_page.h"
+#include "pages/custom_page.h"
+#include "pages/dest_dir_panel.h"
+#include "pages/select_type_page.h"
+#include "pages/sys_requirement.h"
 #include "core/cmdline.h"
 #include "core/os_version.h"
 #include "core/profile_text.h"
@@ -119,6 +123,7 @@ bool CSetupApp::InitInstance(const StartInfo& start) {
     return Fail(kExitStartFailed);
   }
   WireInstallEngine();
+  WirePages();
   // 3. One instance at a time.
   if (!CheckSingleInstance()) return Fail(kExitAlreadyRunning);
   // 4. Administrator rights.
@@ -457,8 +462,25 @@ void CSetupApp::ApplyScriptDefaultPrinter() {
 }
 
 bool CSetupApp::ItemsMeetMinimumRequirement() {
-  m_log.Write("Item engine is not available yet: minimum requirement not checked");
-  return true;
+  CSysRequirement::Probes probes;
+  // A silent run shows nothing: the message goes to the log.
+  if (m_silent) probes.show = [this](const char* text) { m_log.Write("Requirement message: %s", text); };
+  CSysRequirement requirement(m_env, probes);
+  return requirement.Check(m_env.Options().usbOnly != 0, m_env.Options().network != 0);
+}
+
+void CSetupApp::WirePages() {
+  m_wizard->Context().SetDestDirPanelFactory([this](HWND owner, const char* section) -> std::unique_ptr<ui::Window> {
+    std::unique_ptr<CDestDirPanel> panel(new CDestDirPanel(m_wizard->Context()));
+    if (!panel->CreatePanel(owner, section)) return nullptr;
+    return std::unique_ptr<ui::Window>(panel.release());
+  });
+  m_wizard->SetPageFactory(CWizard::PageType("CUSTOM."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CCustomPage(ctx, wizard, m_items);
+  });
+  m_wizard->SetPageFactory(CWizard::PageType("SELECT_TYPE."), [](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CSelectTypePage(ctx, wizard);
+  });
 }
 
 void CSetupApp::CopyRecordedFiles() {

@@ -169,6 +169,8 @@ class CSetupApp : public ui::IdleHandler, private IItemCommands, private IDevice
   // Builds the uninstall record for the started environment and hands it, and the item set's answer to
   // "is anything installed", to the command engine and the pages.
   void WireInstallEngine();
+  // The page classes of the pages users walk through, and the destination panel.
+  void WirePages();
 
   CLog m_log;
   CEnvironment m_env;
