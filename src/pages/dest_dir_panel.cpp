@@ -203,7 +203,23 @@ int CDestDirPanel::Ask(HWND owner, const std::string& text, UINT type) const {
   return MessageBoxA(owner, text.c_str(), env.ProgramName(), type);
 }
 
+std::string CDestDirPanel::ReadTexts() {
+  CProfileReader& r = ctx_.Environment().ConfigReader();
+  std::string section;
+  if (!r.GetText(section_.c_str(), "BROWSE_DLG", &section, true) || section.empty()) section = "BROWSE_DIRECTORY";
+  std::string title;
+  r.GetText(section.c_str(), "DLG_TITLE", &title, true);
+  r.GetText(section.c_str(), "PATH_NOT_FOUND_MSG", &pathNotFound_, true);
+  r.GetText(section.c_str(), "CAN_NOT_CREATE_DIR_MSG", &cannotCreate_, true);
+  r.GetText(section.c_str(), "NOT_VALID_PATH_MSG", &notValid_, true);
+  if (pathNotFound_.empty()) pathNotFound_ = "The folder \"%s\" does not exist. Do you want to create it?";
+  if (cannotCreate_.empty()) cannotCreate_ = "The folder \"%s\" cannot be created.";
+  if (notValid_.empty()) notValid_ = "\"%s\" is not a valid folder.";
+  return title;
+}
+
 CDestDirPanel::PathVerdict CDestDirPanel::CheckPath(const std::string& typed) {
+  if (!picker_) ReadTexts();
   CLog& log = ctx_.Environment().Log();
   std::string path = text::Trimmed(typed, " \t");
   HWND owner = picker_ ? picker_ : owner_;
@@ -211,8 +227,7 @@ CDestDirPanel::PathVerdict CDestDirPanel::CheckPath(const std::string& typed) {
   if (!WellFormed(path) || GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
     // Not a full folder path of a drive (or a file of that name): the picker stays open.
     log.Write("Not a valid destination folder [%s]", path.substr(0, 300).c_str());
-    Ask(owner, Format(notValid_.empty() ? std::string("\"%s\" is not a valid folder.") : notValid_, path),
-        MB_OK | MB_ICONWARNING);
+    Ask(owner, Format(notValid_, path), MB_OK | MB_ICONWARNING);
     return kKeepOpen;
   }
   if (Ask(owner, Format(pathNotFound_, path), MB_YESNO | MB_ICONQUESTION) != IDYES) return kKeepOpen;
@@ -294,16 +309,7 @@ int CALLBACK CDestDirPanel::PickerCallback(HWND dlg, UINT msg, LPARAM lp, LPARAM
 
 void CDestDirPanel::Browse() {
   CEnvironment& env = ctx_.Environment();
-  CProfileReader& r = env.ConfigReader();
-  std::string section;
-  if (!r.GetText(section_.c_str(), "BROWSE_DLG", &section, true) || section.empty()) section = "BROWSE_DIRECTORY";
-  std::string title;
-  r.GetText(section.c_str(), "DLG_TITLE", &title, true);
-  r.GetText(section.c_str(), "PATH_NOT_FOUND_MSG", &pathNotFound_, true);
-  r.GetText(section.c_str(), "CAN_NOT_CREATE_DIR_MSG", &cannotCreate_, true);
-  r.GetText(section.c_str(), "NOT_VALID_PATH_MSG", &notValid_, true);
-  if (pathNotFound_.empty()) pathNotFound_ = "The folder \"%s\" does not exist. Do you want to create it?";
-  if (cannotCreate_.empty()) cannotCreate_ = "The folder \"%s\" cannot be created.";
+  std::string title = ReadTexts();
 
   // While the picker runs the current folder is the destination's.
   std::string dest = env.Destination();

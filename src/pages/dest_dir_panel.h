@@ -53,6 +53,8 @@ class CDestDirPanel : public ui::Dialog {
  private:
   friend struct PickerAccess;
   void ShowDestination();
+  // Reads the picker's texts from the browse section; returns its title.
+  std::string ReadTexts();
   std::string Format(const std::string& text, const std::string& path) const;
   int Ask(HWND owner, const std::string& text, UINT type) const;
   static int CALLBACK PickerCallback(HWND dlg, UINT msg, LPARAM lp, LPARAM data);

@@ -22,10 +22,18 @@ const char kDefaultUsb[] =
 }  // namespace
 
 CSysRequirement::CSysRequirement(CEnvironment& env, Probes probes) : env_(env), probes_(std::move(probes)) {
+  Read(env_.DataReader());
+}
+
+CSysRequirement::CSysRequirement(CEnvironment& env, CProfileReader& data, Probes probes)
+    : env_(env), probes_(std::move(probes)) {
+  Read(data);
+}
+
+void CSysRequirement::Read(CProfileReader& data) {
   msgOs_ = kDefaultOs;
   msgSpace_ = kDefaultSpace;
   msgUsb_ = kDefaultUsb;
-  CProfileReader& data = env_.DataReader();
   for (const SECTION_LIST* s = data.Profile().List().Head(); s; s = s->next) {
     if (text::Upper(s->name).find("SYSTEM_REQUIREMENT") != std::string::npos) {
       section_ = s->name;

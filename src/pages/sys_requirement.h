@@ -10,6 +10,7 @@
 #include <string>
 
 class CEnvironment;
+class CProfileReader;
 
 class CSysRequirement {
  public:
@@ -24,6 +25,8 @@ class CSysRequirement {
   };
 
   explicit CSysRequirement(CEnvironment& env, Probes probes = Probes());
+  // The same with the requirement read from another data file than the environment's.
+  CSysRequirement(CEnvironment& env, CProfileReader& data, Probes probes = Probes());
 
   bool Present() const { return present_; }
   const std::string& Section() const { return section_; }
@@ -38,6 +41,7 @@ class CSysRequirement {
   std::string MessageText(int kind) const;
 
  private:
+  void Read(CProfileReader& data);
   CEnvironment& env_;
   Probes probes_;
   bool present_ = false;
