@@ -126,7 +126,7 @@ BOOL CDestDirPanel::OnInitDialog() {
   }
   if (HWND icon = Item(kIcon)) {
     HMODULE shell = GetModuleHandleA("shell32.dll");
-    HICON folder = shell ? static_cast<HICON>(LoadImageA(shell, MAKEINTRESOURCEA(4), IMAGE_ICON, 0, 0, LR_SHARED))
+    HICON folder = shell ? static_cast<HICON>(LoadImageA(shell, MAKEINTRESOURCEA(4), IMAGE_ICON, 32, 32, LR_SHARED))
                          : nullptr;
     if (folder) SendMessageA(icon, STM_SETICON, reinterpret_cast<WPARAM>(folder), 0);
   }

@@ -13,6 +13,7 @@
 #include "pages/install_page.h"
 #include "pages/custom_page.h"
 #include "pages/dest_dir_panel.h"
+#include "pages/final_pages.h"
 #include "pages/select_type_page.h"
 #include "pages/sys_requirement.h"
 #include "core/cmdline.h"
@@ -481,6 +482,31 @@ void CSetupApp::WirePages() {
   m_wizard->SetPageFactory(CWizard::PageType("SELECT_TYPE."), [](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
     return new CSelectTypePage(ctx, wizard);
   });
+  m_wizard->SetPageFactory(CWizard::PageType("LICENSE."), [](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CLicensePage(ctx, wizard);
+  });
+  TestPrintHost host;
+  host.printers = &m_printers;
+  host.deviceConnected = [this] { return DeviceConnected(); };
+  m_wizard->SetPageFactory(CWizard::PageType("FINISH."), [host](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CFinishPage(ctx, wizard, host);
+  });
+  m_wizard->SetPageFactory(CWizard::PageType("TEST_PAGE."), [host](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CTestPagePage(ctx, wizard, host);
+  });
+}
+
+bool CSetupApp::DeviceConnected() {
+  // A printer on a network port, or any product without USB-only hardware, is reachable; a USB-only
+  // product needs the model's device port.
+  if (m_env.NetworkPort() || !m_env.Options().usbOnly) return true;
+  CModuleTable* modules = m_env.Modules();
+  if (!modules) return true;
+  std::unique_ptr<char[]> ports(new char[CProfileReader::kValueSize]());
+  DWORD count = 0;
+  modules->GetDevicePort(m_env.Manufacturer(), m_env.Model(), m_env.VidPid(), ports.get(), CProfileReader::kValueSize,
+                         &count);
+  return static_cast<int>(count) > 0;
 }
 
 void CSetupApp::CopyRecordedFiles() {

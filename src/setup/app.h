@@ -171,6 +171,8 @@ class CSetupApp : public ui::IdleHandler, private IItemCommands, private IDevice
   void WireInstallEngine();
   // The page classes of the pages users walk through, and the destination panel.
   void WirePages();
+  // Whether the printer of the test page can be reached (the test-page page waits for it).
+  bool DeviceConnected();
 
   CLog m_log;
   CEnvironment m_env;
