@@ -282,7 +282,10 @@ void CFinishPage::InitFixedControls() {
     if (Config().GetDword(radios.c_str(), "RADIO_INIT", &d) && d)
       CheckRadioButton(hwnd(), kRestartNow, kRestartLater, kRestartLater);
   }
+  // An address holds "//", which starts a comment outside double quotes: it is written quoted, and the
+  // quotes are not part of it.
   if (!skin_.GetString("ONLINE_REG_URL", &url_)) url_.clear();
+  url_ = text::Trimmed(url_, " \t\"");
   std::string kind;
   kind_ = skin_.GetString("TEST_PAGE_TYPE", &kind) ? TestPageKindOf(kind) : kTestPageStandard;
 }
