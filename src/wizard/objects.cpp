@@ -420,7 +420,8 @@ void CMyLabel::Paint(HDC dc) {
     text = buf;
   }
   ui::SelectObjectScope sel(dc, Font());
-  SetTextColor(dc, IsWindowEnabled(hwnd()) ? colors_[kText] : colors_[kDisabled]);
+  // A label is drawn in its text colour, enabled or not; the disabled colour is kept for callers.
+  SetTextColor(dc, colors_[kText]);
   SetBkMode(dc, TRANSPARENT);
   UINT fmt = DT_WORDBREAK | DT_NOPREFIX;
   if (center_) {
