@@ -14,6 +14,7 @@
 #include "pages/custom_page.h"
 #include "pages/dest_dir_panel.h"
 #include "pages/final_pages.h"
+#include "pages/set_printer_pages.h"
 #include "pages/select_type_page.h"
 #include "pages/sys_requirement.h"
 #include "core/cmdline.h"
@@ -484,6 +485,12 @@ void CSetupApp::WirePages() {
   });
   m_wizard->SetPageFactory(CWizard::PageType("LICENSE."), [](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
     return new CLicensePage(ctx, wizard);
+  });
+  m_wizard->SetPageFactory(CWizard::PageType("SET_PRINTER."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CSetPrinterPage(ctx, wizard, m_printers, &m_items);
+  });
+  m_wizard->SetPageFactory(CWizard::PageType("SET_PRINTER1."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CSetPrinter1Page(ctx, wizard, m_printers);
   });
   TestPrintHost host;
   host.printers = &m_printers;
