@@ -140,6 +140,7 @@ bool CMySetPrinterCtl::AddRow(const PRINTER_RECORD& record, const char* ports, i
 
 void CMySetPrinterCtl::Layout() {
   const int top = static_cast<int>(Send(LVM_GETTOPINDEX));
+  laidOutTop_ = top;
   RECT client;
   GetClientRect(hwnd(), &client);
   HWND header = reinterpret_cast<HWND>(Send(LVM_GETHEADER));
@@ -296,6 +297,10 @@ LRESULT CMySetPrinterCtl::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       if (!white_) white_.reset(CreateSolidBrush(RGB(255, 255, 255)));
       SetBkColor(reinterpret_cast<HDC>(wp), RGB(255, 255, 255));
       return reinterpret_cast<LRESULT>(white_.get());
+    case WM_PAINT:
+      // Scrolled by any means (keyboard, scroll bar, EnsureVisible): the controls follow the rows.
+      if (static_cast<int>(Send(LVM_GETTOPINDEX)) != laidOutTop_) Layout();
+      break;
     case WM_VSCROLL:
     case WM_HSCROLL:
     case WM_MOUSEWHEEL:

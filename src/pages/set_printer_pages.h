@@ -71,6 +71,7 @@ class CMySetPrinterCtl : public ui::Window {
   HIMAGELIST rowHeight_ = nullptr;
   ui::ScopedBrush white_;
   bool cleaning_ = false;
+  int laidOutTop_ = -1;
 };
 
 class CSetPrinterPage : public CMyDialog {
