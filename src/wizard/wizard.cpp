@@ -242,6 +242,7 @@ bool CWizard::ShowDialog(int index, const char* parameter) {
     EnableWindow(old->hwnd(), FALSE);
   }
   CMyDialog* page = pages_[index].get();
+  env_.Log().Write("Show dialog [%s]", page->SectionName());
   CDlgSkin& skin = page->GetSkin();
   if (skin.OwnRect() || forceLayout_) {
     forceLayout_ = false;
