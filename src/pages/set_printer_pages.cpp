@@ -133,7 +133,16 @@ bool CMySetPrinterCtl::AddRow(const PRINTER_RECORD& record, const char* ports, i
   SendMessageA(r.shareName, EM_LIMITTEXT, kShareNameMax, 0);
   EnableWindow(r.shareName, record.shared);
   rows_.push_back(r);
+  // The default column fits its content: the radio and the column's title.
   Send(LVM_SETCOLUMNWIDTH, kColDefault, LVSCW_AUTOSIZE_USEHEADER);
+  char title[256] = {};
+  LVCOLUMNA col = {};
+  col.mask = LVCF_TEXT;
+  col.pszText = title;
+  col.cchTextMax = sizeof title;
+  Send(LVM_GETCOLUMNA, kColDefault, reinterpret_cast<LPARAM>(&col));
+  const int need = static_cast<int>(Send(LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(title))) + 16;
+  if (static_cast<int>(Send(LVM_GETCOLUMNWIDTH, kColDefault)) < need) Send(LVM_SETCOLUMNWIDTH, kColDefault, need);
   Layout();
   return true;
 }
@@ -370,6 +379,13 @@ void CSetPrinterPage::OnEnterPage(const char* parameter) {
   CMyDialog::OnEnterPage(parameter);
   table_.Clear();
   table_.SetColumnTitles(titles_);
+  // The columns share the list's width as it is now (the configuration may have resized it): name, port,
+  // default (one eighth), share.
+  RECT rc;
+  GetClientRect(table_.hwnd(), &rc);
+  const int w = rc.right - GetSystemMetrics(SM_CXVSCROLL);
+  const int widths[4] = {w * 3 / 8, w / 4, w / 8, w - w * 3 / 8 - w / 4 - w / 8};
+  for (int c = 0; c < 4; ++c) table_.Send(LVM_SETCOLUMNWIDTH, c, widths[c]);
   LONG ex = GetWindowLongA(table_.hwnd(), GWL_EXSTYLE);
   SetWindowLongA(table_.hwnd(), GWL_EXSTYLE, IsRightToLeft() ? (ex | WS_EX_LAYOUTRTL) : (ex & ~WS_EX_LAYOUTRTL));
   std::string tip;

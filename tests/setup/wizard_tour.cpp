@@ -151,13 +151,16 @@ int main(int argc, char** argv) {
   const std::string log = NewestLog();
   int n = 0;
   HWND lastPage = nullptr;
-  for (int step = 0; step < 40 && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; ++step) {
-    Sleep(800);
+  for (int step = 0; step < 60 && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; ++step) {
+    // Pages that work by themselves (the copy) may show only briefly: look soon, and again once drawn.
+    Sleep(150);
     if (AnswerBox(pi.dwProcessId, wizard, outDir, prefix, &n, list)) continue;
     HWND page = CurrentPage(wizard);
     if (!page) continue;
     std::string section = ShownSection(log);
     if (page != lastPage) {
+      Sleep(300);  // drawn
+      section = ShownSection(log);
       char name[64];
       snprintf(name, sizeof name, "%s_%02d.png", prefix.c_str(), ++n);
       Shot(outDir + "/" + name);
