@@ -383,7 +383,7 @@ void CSetPrinterPage::OnEnterPage(const char* parameter) {
   // default (one eighth), share.
   RECT rc;
   GetClientRect(table_.hwnd(), &rc);
-  const int w = rc.right - GetSystemMetrics(SM_CXVSCROLL);
+  const int w = rc.right - GetSystemMetrics(SM_CXVSCROLL) - 4;
   const int widths[4] = {w * 3 / 8, w / 4, w / 8, w - w * 3 / 8 - w / 4 - w / 8};
   for (int c = 0; c < 4; ++c) table_.Send(LVM_SETCOLUMNWIDTH, c, widths[c]);
   LONG ex = GetWindowLongA(table_.hwnd(), GWL_EXSTYLE);
