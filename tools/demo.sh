@@ -108,6 +108,12 @@ if [ "$gui" = 1 ]; then
     fi
   done
   show_log
+  # The tour keeps the screen as BMP files (taken at once, so that pages that work by themselves are
+  # caught too): PNG for the gallery.
+  for b in "$out"/*.bmp; do
+    [ -f "$b" ] && convert "$b" "${b%.bmp}.png" && rm -f "$b"
+  done
+  sed -i 's/\.bmp|/.png|/' "$out"/*.txt
   # The gallery: every picture in order, with the page type under it.
   {
     echo '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Corvane CV-2400 Setup: the pages</title>'

@@ -2,7 +2,7 @@
 // picture of every page: it waits for the wizard, saves the page, does what the page asks of a user (accepts
 // the licence, answers a message box with its first button), moves on with the page's Next, Install, Remove or
 // Finish button, waits while the copy and install pages work by themselves, and ends when setup ends. Each
-// picture is OUT_DIR/PREFIX_NN.png; OUT_DIR/PREFIX.txt gets one line per picture: "file|section|caption",
+// picture is OUT_DIR/PREFIX_NN.bmp; OUT_DIR/PREFIX.txt gets one line per picture: "file|section|caption",
 // the section being the page's configure section as setup's log names it. Used by `make demo GUI=1`.
 // Exit code 0 when setup ended by itself.
 #include <windows.h>
@@ -94,10 +94,41 @@ std::string ShownSection(const std::string& log) {
   return end == std::string::npos ? "" : text.substr(at, end - at);
 }
 
-void Shot(const std::string& file) {
-  testing_support::RunProgram("/usr/bin/import -window root " + file, 0);
-  Sleep(1500);  // the Unix program is not waited for: give it time to write
+// The screen as it is now into a 24-bit BMP file (pages that work by themselves may be gone a moment later;
+// the demo converts the pictures afterwards).
+bool Shot(const std::string& file) {
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+  SelectObject(mem, old);
+  BITMAPINFOHEADER bi = {};
+  bi.biSize = sizeof bi;
+  bi.biWidth = w;
+  bi.biHeight = h;
+  bi.biPlanes = 1;
+  bi.biBitCount = 24;
+  bi.biCompression = BI_RGB;
+  const DWORD stride = ((w * 3 + 3) / 4) * 4;
+  std::vector<char> pixels(static_cast<size_t>(stride) * h);
+  GetDIBits(mem, bmp, 0, h, pixels.data(), reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  BITMAPFILEHEADER fh = {};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof bi;
+  fh.bfSize = fh.bfOffBits + static_cast<DWORD>(pixels.size());
+  FILE* f = fopen(file.c_str(), "wb");
+  if (!f) return false;
+  fwrite(&fh, sizeof fh, 1, f);
+  fwrite(&bi, sizeof bi, 1, f);
+  fwrite(pixels.data(), 1, pixels.size(), f);
+  fclose(f);
   printf("picture: %s\n", file.c_str());
+  return true;
 }
 
 // Answers a message box of setup with its first button (OK, Yes).
@@ -106,7 +137,7 @@ bool AnswerBox(DWORD pid, HWND wizard, const std::string& outDir, const std::str
   EnumWindows(FindVisibleTop, reinterpret_cast<LPARAM>(&f));
   if (!f.hwnd || f.hwnd == wizard) return false;
   char name[64];
-  snprintf(name, sizeof name, "%s_%02d.png", prefix.c_str(), ++*n);
+  snprintf(name, sizeof name, "%s_%02d.bmp", prefix.c_str(), ++*n);
   Sleep(300);
   Shot(outDir + "/" + name);
   fprintf(list, "%s|message box|%s\n", name, GetText(f.hwnd).c_str());
@@ -153,16 +184,19 @@ int main(int argc, char** argv) {
   HWND lastPage = nullptr;
   for (int step = 0; step < 60 && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; ++step) {
     // Pages that work by themselves (the copy) may show only briefly: look soon, and again once drawn.
-    Sleep(150);
+    Sleep(50);
     if (AnswerBox(pi.dwProcessId, wizard, outDir, prefix, &n, list)) continue;
     HWND page = CurrentPage(wizard);
     if (!page) continue;
     std::string section = ShownSection(log);
     if (page != lastPage) {
-      Sleep(300);  // drawn
-      section = ShownSection(log);
+      // A page that the user moves on from is given time to draw; one that works by itself (the copy) may be
+      // gone by then.
+      const bool waitsForUser = Usable(FindChild(page, 1004)) || Usable(FindChild(page, 1019)) ||
+                                Usable(FindChild(page, 1084)) || Usable(FindChild(page, 1085));
+      Sleep(waitsForUser ? 300 : 20);
       char name[64];
-      snprintf(name, sizeof name, "%s_%02d.png", prefix.c_str(), ++n);
+      snprintf(name, sizeof name, "%s_%02d.bmp", prefix.c_str(), ++n);
       Shot(outDir + "/" + name);
       fprintf(list, "%s|%s|%s\n", name, section.c_str(), GetText(wizard).c_str());
       fflush(list);
