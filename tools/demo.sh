@@ -107,6 +107,9 @@ if [ "$gui" = 1 ]; then
       echo "== no add/remove entry after the install in $name"
     fi
   done
+  # Wine writes the locale of the last program it started into the prefix's regional settings: a program
+  # in the prefix's own locale puts them back, so that the Hebrew runs leave nothing behind for the tests.
+  "$here/tools/winerun" reg query 'HKCU\Control Panel\International' /v Locale >/dev/null 2>&1 || true
   show_log
   # The tour keeps the screen as BMP files (taken at once, so that pages that work by themselves are
   # caught too): PNG for the gallery.
