@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "env/environment.h"
 #include "log/log.h"
+#include "pages/sys_requirement.h"
 #include "profile/profile.h"
 #include "wizard/wizard_context.h"
 
@@ -334,6 +335,8 @@ void CDestDirPanel::Browse() {
   SetCurrentDirectoryA(env.ProgramDir());
 
   if (!pidl || chosen_.empty()) return;
+  // A folder on a drive without the product's free space is not taken (its message says how much is needed).
+  if (!CSysRequirement(env).CheckFreeSpace(chosen_.c_str(), true)) return;
   env.SetDestination(chosen_.c_str());
   env.Log().Write("Change Destination directory ==> %s", env.Destination());
   ShowDestination();
