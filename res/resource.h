@@ -7,11 +7,23 @@
 // Hand cursor over buttons and links.
 #define IDC_HAND_CURSOR 131
 
+// Icons of the install page's status rows: five frames of the working animation, failed, succeeded, initial.
+#define IDI_INSTALL_FRAME0 6071
+#define IDI_INSTALL_FRAME1 6072
+#define IDI_INSTALL_FRAME2 6073
+#define IDI_INSTALL_FRAME3 6074
+#define IDI_INSTALL_FRAME4 6075
+#define IDI_INSTALL_FAILED 6076
+#define IDI_INSTALL_SUCCEEDED 6077
+#define IDI_INSTALL_INITIAL 6078
+
 // Dialog templates.
 #define IDD_BACKGROUND 102   // backdrop window behind the wizard
 #define IDD_NORMAL_PAGE 130  // generic page: no controls of its own, everything is configured objects
+#define IDD_INIT_WINDOW 131  // the window shown while the items load: caption and progress bar
 #define IDD_MESSAGE_BOX 133  // the program's own message box
 #define IDD_COPYFILE 135     // file-copy page: progress bar and cancel button
+#define IDD_INSTALL 136      // install page: status rows (made at run time) and a cancel button
 #define IDD_INSTALL1 146     // install page: state line, progress bar and result list
 #define IDD_DEST_DIR 147     // destination-folder panel placed on a page
 
@@ -22,7 +34,11 @@
 #define IDC_COPY_PROGRESS 1000
 #define IDC_COPY_CANCEL 1028
 
-// Controls of the install page (IDD_INSTALL1).
+// Controls of the INIT window (IDD_INIT_WINDOW).
+#define IDC_INIT_PROGRESS 1000
+
+// Controls of the install pages (IDD_INSTALL, IDD_INSTALL1).
+#define IDC_INSTALL_CANCEL 1013
 #define IDC_INSTALL_PROGRESS 1060
 #define IDC_INSTALL_STATE 1061
 #define IDC_INSTALL_RESULT 1064

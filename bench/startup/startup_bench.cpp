@@ -1,6 +1,8 @@
-// Start-up benchmark: time to the first wizard page and a silent run of the sample product, against the
-// start of a program that does nothing and against a program that shows one window, all started and timed
-// the same way in the same run. Not a test.
+// Start-up benchmark: time to the first wizard page, a silent install and a silent uninstall of the sample
+// product, against the start of a program that does nothing and against a program that shows one window,
+// all started and timed the same way in the same run. Not a test. The install and the uninstall are real
+// (with the modules the CD holds): each round installs the sample and removes it again; the uninstaller
+// program that finishes the removal after setup has ended is waited for between rounds, untimed.
 //
 //   startup_bench SAMPLE_CD [RUNS]
 //
@@ -10,6 +12,7 @@
 // the runs, and the ratios taken run by run. For stable figures put the prefix's wineserver and the
 // benchmark on one CPU (see bench/profile/profile_bench.cpp).
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include "../common/bench_clock.h"
 
@@ -40,6 +43,21 @@ double RunToEnd(const std::string& commandLine) {
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return wait == WAIT_OBJECT_0 ? ms : -1;
+}
+
+// Waits (untimed) until no process of that file name runs.
+void WaitForProcessGone(const char* exe) {
+  for (int i = 0; i < 300; ++i) {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    bool running = false;
+    PROCESSENTRY32 pe = {};
+    pe.dwSize = sizeof pe;
+    for (BOOL more = Process32First(snap, &pe); more; more = Process32Next(snap, &pe))
+      if (!lstrcmpiA(pe.szExeFile, exe)) running = true;
+    CloseHandle(snap);
+    if (!running) return;
+    Sleep(100);
+  }
 }
 
 struct PageSearch {
@@ -134,20 +152,24 @@ int main(int argc, char** argv) {
   RunToEnd(noop);
   RunToFirstPage(window);
   RunToFirstPage(setup);
-  std::vector<double> bare, silent, oneWindow, page;
+  std::vector<double> bare, install, uninstall, oneWindow, page;
   for (int i = 0; i < runs; ++i) {
     bare.push_back(RunToEnd(noop));
-    silent.push_back(RunToEnd(setup + " /S"));
+    install.push_back(RunToEnd(setup + " /S"));
+    uninstall.push_back(RunToEnd(setup + " /S /U"));
+    WaitForProcessGone("CVDelAll.exe");
     oneWindow.push_back(RunToFirstPage(window));
     page.push_back(RunToFirstPage(setup));
   }
   printf("runs: %d, min / median / max\n", runs);
   Print("bare process start", bare, "ms");
-  Print("silent run of the sample", silent, "ms");
+  Print("silent install of the sample", install, "ms");
+  Print("silent uninstall of the sample", uninstall, "ms");
   Print("one-window program: window shown", oneWindow, "ms");
   Print("setup: start to first page", page, "ms");
-  Print("silent run / bare start", Ratios(silent, bare), "x");
+  Print("silent install / bare start", Ratios(install, bare), "x");
+  Print("silent uninstall / bare start", Ratios(uninstall, bare), "x");
   Print("first page / bare start", Ratios(page, bare), "x");
   Print("first page / one-window program", Ratios(page, oneWindow), "x");
-  return Of(bare).count && Of(silent).count && Of(oneWindow).count && Of(page).count ? 0 : 1;
+  return Of(bare).count && Of(install).count && Of(uninstall).count && Of(oneWindow).count && Of(page).count ? 0 : 1;
 }

@@ -88,7 +88,13 @@ void RemoveDriver(const std::string& name, const modcommon::ModuleLog& log) {
 typedef BOOL(WINAPI* UninstallOemInfFn)(PCSTR, DWORD, PVOID);
 
 void RemoveFile(const std::string& path, UninstallOemInfFn uninstall, const modcommon::ModuleLog& log) {
-  if (uninstall && HasInfExtension(path) && modcommon::FileExists(path)) {
+  // SetupAPI uninstalls by file name in its INF folder: only an INF of that folder goes to it (a copy in the
+  // product's folder is only deleted, or a same-named INF of the INF folder would go with it).
+  char windows[MAX_PATH] = {};
+  UINT n = GetWindowsDirectoryA(windows, sizeof windows);
+  bool inInfFolder = n > 0 && n < sizeof windows &&
+                     modcommon::SameText(modcommon::FolderOf(path), std::string(windows) + "\\inf");
+  if (uninstall && inInfFolder && HasInfExtension(path) && modcommon::FileExists(path)) {
     std::string name = modcommon::LastElement(path);
     if (uninstall(name.c_str(), SUOI_FORCEDELETE, nullptr)) {
       log.Write("%s file uninstalled", path.c_str());

@@ -258,7 +258,16 @@ PROBE_EXPORT int MODULE_CALL MyGetDeviceIDFromPort(const char* port, char* devic
 
 // ---- Installer module ----
 PROBE_EXPORT int MODULE_CALL MyInstall(int reserved, const char* root, const char* itemKey, int installed) {
-  return Call("MyInstall").Int(reserved).Str(root).Str(itemKey).Int(installed).Finish(1);
+  Call c("MyInstall");
+  c.Int(reserved).Str(root).Str(itemKey).Int(installed);
+  // "MyInstall.<item> = n": the result for the item whose key ends in <item>.
+  const char* item = itemKey ? strrchr(itemKey, '\\') : nullptr;
+  std::string value;
+  if (item && c.Value((std::string(".") + (item + 1)).c_str(), &value)) {
+    c.Finish(1);
+    return static_cast<int>(strtol(value.c_str(), nullptr, 0));
+  }
+  return c.Finish(1);
 }
 PROBE_EXPORT int MODULE_CALL MyCreateShortCut(int reserved, const char* root, const char* shortcutKey) {
   return Call("MyCreateShortCut").Int(reserved).Str(root).Str(shortcutKey).Finish(1);

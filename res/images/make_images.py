@@ -21,26 +21,26 @@ def printer_pixel(x, y, n):
     return (0, 0, 0, 0)
 
 
-def icon_image(n):
+def icon_image(n, pixel=printer_pixel):
     xor = b''
     for y in range(n - 1, -1, -1):               # bottom-up
         for x in range(n):
-            r, g, b, a = printer_pixel(x, y, n)
+            r, g, b, a = pixel(x, y, n)
             xor += bytes((b, g, r, a))
     row = ((n + 31) // 32) * 4
     andmask = b''
     for y in range(n - 1, -1, -1):
         bits = 0
         for x in range(n):
-            if printer_pixel(x, y, n)[3] == 0:
+            if pixel(x, y, n)[3] == 0:
                 bits |= 1 << (row * 8 - 1 - x)
         andmask += bits.to_bytes(row, 'big')
     header = struct.pack('<IiiHHIIiiII', 40, n, 2 * n, 1, 32, 0, len(xor) + len(andmask), 0, 0, 0, 0)
     return header + xor + andmask
 
 
-def write_icon(path):
-    images = [icon_image(32), icon_image(16)]
+def write_icon(path, pixel=printer_pixel):
+    images = [icon_image(32, pixel), icon_image(16, pixel)]
     out = struct.pack('<HHH', 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for n, data in zip((32, 16), images):
@@ -123,7 +123,45 @@ def link_icon(fill, ring):
     return pixel
 
 
+# Status icons of the install page's rows: five frames of the working animation (a dot going round a ring),
+# failed (a red cross), succeeded (a green tick) and the initial row icon (a grey ring).
+def status_pixel(kind):
+    import math
+
+    def pixel(x, y, n):
+        fx, fy = (x + 0.5) * 32.0 / n, (y + 0.5) * 32.0 / n
+        cx, cy = 16, 16
+        if kind.startswith('frame'):
+            frame = int(kind[5:])
+            for i in range(5):
+                ang = -math.pi / 2 + i * 2 * math.pi / 5
+                px, py = cx + 10 * math.cos(ang), cy + 10 * math.sin(ang)
+                if (fx - px) ** 2 + (fy - py) ** 2 <= 12:
+                    return (30, 90, 200, 255) if i == frame else (190, 190, 190, 255)
+            return (0, 0, 0, 0)
+        if kind == 'failed':
+            if abs(fx - fy) < 3 and 6 <= fx <= 26 or abs(fx + fy - 32) < 3 and 6 <= fx <= 26:
+                return (210, 0, 0, 255)
+            return (0, 0, 0, 0)
+        if kind == 'succeeded':
+            def near(ax, ay, bx, by):
+                dx, dy = bx - ax, by - ay
+                t = max(0.0, min(1.0, ((fx - ax) * dx + (fy - ay) * dy) / (dx * dx + dy * dy)))
+                return (fx - ax - t * dx) ** 2 + (fy - ay - t * dy) ** 2 <= 7
+            if near(5, 17, 12, 25) or near(12, 25, 27, 7):
+                return (0, 150, 0, 255)
+            return (0, 0, 0, 0)
+        d = ((fx - cx) ** 2 + (fy - cy) ** 2) ** 0.5
+        return (150, 150, 150, 255) if 9 <= d <= 12 else (0, 0, 0, 0)
+    return pixel
+
+
 if __name__ == '__main__':
+    for i in range(5):
+        write_icon('install_frame%d.ico' % i, status_pixel('frame%d' % i))
+    write_icon('install_failed.ico', status_pixel('failed'))
+    write_icon('install_succeeded.ico', status_pixel('succeeded'))
+    write_icon('install_waiting.ico', status_pixel('waiting'))
     write_icon('setup.ico')
     write_cursor('hand.cur')
     write_bmp('link_off.bmp', 16, link_icon((0, 70, 160), (20, 20, 60)))

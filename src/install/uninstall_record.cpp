@@ -303,9 +303,26 @@ bool CUtl::RemoveKeys(const char* key) {
   });
 }
 
+namespace {
+
+// True when path names a file directly in Windows' INF folder, where SetupAPI keeps the INFs it installed.
+bool InInfFolder(const char* path) {
+  char folder[MAX_PATH + 8] = {};
+  UINT n = GetWindowsDirectoryA(folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return false;
+  bounded::Append(folder, sizeof folder, "\\inf");
+  const char* name = copy_rules::FileName(path);
+  size_t length = strlen(folder);
+  return static_cast<size_t>(name - path) == length + 1 && _strnicmp(path, folder, length) == 0;
+}
+
+}  // namespace
+
 bool CUtl::RemoveFiles(const char* key) {
   return ForEachEntry(key, history::kFile, false, [&](uint32_t, const char* entry) {
-    if (uninstallOemInf_ && history::IsInfFile(entry)) {
+    // SetupAPI uninstalls by file name in its INF folder: an INF recorded elsewhere (a copy in the product's
+    // folder) is only deleted, or a same-named INF of the INF folder would go with it.
+    if (uninstallOemInf_ && history::IsInfFile(entry) && InInfFolder(entry)) {
       const char* name = copy_rules::FileName(entry);
       if (uninstallOemInf_(name, kForceDelete, nullptr)) {
         log_.Write("%s file uninstalled", entry);

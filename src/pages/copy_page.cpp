@@ -15,6 +15,7 @@
 #include "install/uninstall_record.h"
 #include "log/log.h"
 #include "profile/profile.h"
+#include "ui/message_loop.h"
 
 namespace {
 
@@ -34,11 +35,7 @@ CCopyFilePage::~CCopyFilePage() {
   if (worker_) {
     InterlockedExchange(&stop_, 1);
     // The worker sends to this window: keep serving its messages until it has ended.
-    HANDLE worker = worker_.get();
-    while (MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-      MSG msg;
-      PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
+    ui::WaitServingSentMessages(worker_.get());
     worker_.reset();
   }
 }

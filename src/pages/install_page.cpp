@@ -6,10 +6,13 @@
 #include <memory>
 #include <new>
 
+#include "core/bounded.h"
 #include "core/copy_rules.h"
 #include "env/environment.h"
 #include "install/item.h"
 #include "log/log.h"
+#include "profile/profile.h"
+#include "ui/message_loop.h"
 
 namespace {
 
@@ -61,34 +64,252 @@ void PaintImage(HDC dc, int image) {
 
 }  // namespace
 
-CInstall1Page::CInstall1Page(CWizardContext& ctx, HWND parent, CItem& items, IPrinterTable* printers,
-                             CommandRunner runCommand, std::function<void()> installingCommand)
-    : CMyDialog(ctx, kTemplate, parent),
+// ---- What both pages share -----------------------------------------------------------------------------
+
+CInstallPageBase::CInstallPageBase(CWizardContext& ctx, UINT templateId, HWND parent, CItem& items,
+                                   IPrinterTable* printers, CommandRunner runCommand)
+    : CMyDialog(ctx, templateId, parent),
       items_(items),
       run_(ctx.Environment(), items, printers),
-      runCommand_(std::move(runCommand)),
-      installingCommand_(std::move(installingCommand)) {}
+      runCommand_(std::move(runCommand)) {}
 
-CInstall1Page::~CInstall1Page() {
+CInstallPageBase::~CInstallPageBase() { EndThreads(); }
+
+void CInstallPageBase::EndThreads() {
   WaitFor(&worker_);
   WaitFor(&updater_);
-  if (images_) ImageList_Destroy(images_);
 }
 
-void CInstall1Page::WaitFor(base::ScopedHandle* thread) {
+void CInstallPageBase::WaitFor(base::ScopedHandle* thread) {
   if (!*thread) return;
   // The thread sends to this window: keep serving its messages until it has ended.
-  HANDLE h = thread->get();
-  while (MsgWaitForMultipleObjects(1, &h, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
+  ui::WaitServingSentMessages(thread->get());
   thread->reset();
 }
 
-bool CInstall1Page::Running() const {
+bool CInstallPageBase::Running() const {
   auto alive = [](const base::ScopedHandle& t) { return t && WaitForSingleObject(t.get(), 0) == WAIT_TIMEOUT; };
   return alive(worker_) || alive(updater_) || updating_;
+}
+
+std::string CInstallPageBase::Format(const std::string& format, const std::string& name) const {
+  char line[4096];
+  copy_rules::FormatWithText(format.c_str(), name.c_str(), line, sizeof line);
+  return line;
+}
+
+bool CInstallPageBase::StartWorker(bool perItemStart) {
+  worker_.reset();
+  updater_.reset();
+  perItemStart_ = perItemStart;
+  setupType_ = run_.ReadSetupType();
+  worker_.reset(CreateThread(nullptr, 0, &CInstallPageBase::WorkerMain, this, 0, nullptr));
+  if (worker_) return true;
+  ctx_.Log().WriteError(GetLastError(), "Create install thread fail");
+  PostMessageA(hwnd(), WM_USER_INSTALL_STATE, kStateAllDone, 0);
+  return false;
+}
+
+DWORD WINAPI CInstallPageBase::WorkerMain(void* self) {
+  auto* page = static_cast<CInstallPageBase*>(self);
+  if (!page->perItemStart_) SendMessageA(page->hwnd(), WM_USER_INSTALL_STATE, kStateStart, 0);
+  page->run_.RunItems(page);
+  PostMessageA(page->hwnd(), WM_USER_INSTALL_STATE, kStateAllDone, 0);
+  return 0;
+}
+
+void CInstallPageBase::ItemStarting(int index) {
+  if (perItemStart_) SendMessageA(hwnd(), WM_USER_INSTALL_STATE, kStateStart, index);
+}
+
+void CInstallPageBase::ItemDone(int index, bool ok) {
+  SendMessageA(hwnd(), WM_USER_INSTALL_STATE, ok ? kStateSucceeded : kStateFailed, index);
+}
+
+void CInstallPageBase::StartSystemUpdate(bool disableWindow) {
+  worker_.reset();
+  updating_ = true;
+  disableForUpdate_ = disableWindow;
+  updater_.reset(CreateThread(nullptr, 0, &CInstallPageBase::SystemUpdateMain, this, 0, nullptr));
+  if (!updater_) PostMessageA(hwnd(), WM_USER_END_SYSTEM_UPDATE, 0, 0);
+}
+
+DWORD WINAPI CInstallPageBase::SystemUpdateMain(void* self) {
+  auto* page = static_cast<CInstallPageBase*>(self);
+  if (page->disableForUpdate_) EnableWindow(page->hwnd(), FALSE);
+  if (page->runCommand_)
+    page->runCommand_(page->setupType_ == CInstallRun::kSetupUninstall ? "CT_DELETE_ALL" : "CT_INSTALL_UPDATE");
+  PostMessageA(page->hwnd(), WM_USER_END_SYSTEM_UPDATE, 0, 0);
+  return 0;
+}
+
+// ---- INSTALL -------------------------------------------------------------------------------------------------
+
+CInstallPage::CInstallPage(CWizardContext& ctx, HWND parent, CItem& items, IPrinterTable* printers,
+                           CommandRunner runCommand)
+    : CInstallPageBase(ctx, kTemplate, parent, items, printers, std::move(runCommand)) {}
+
+CInstallPage::~CInstallPage() { EndThreads(); }
+
+BOOL CInstallPage::OnInitDialog() { return CMyDialog::OnInitDialog(); }
+
+void CInstallPage::InitFixedControls() {
+  CMyDialog::InitFixedControls();
+  ApplyObjectSection("FIXED_CANCEL", Item(kCancelButton), kPlainControl);
+  std::string text;
+  if (skin_.GetString("STR_INSTALLING", &text) && !text.empty()) installing_ = text;
+  if (skin_.GetString("STR_COMPLETED", &text) && !text.empty()) completed_ = text;
+  if (skin_.GetString("STR_FAIL", &text) && !text.empty()) fail_ = text;
+  if (skin_.GetString("STR_SYSTEMUPDATE", &text) && !text.empty()) systemUpdate_ = text;
+  if (rows_.empty()) CreateRows();
+  FillRows();
+}
+
+void CInstallPage::CreateRows() {
+  DWORD count = 0;
+  if (!skin_.GetDword("NUM_OF_CONTENT", &count)) {
+    ctx_.Log().Write("Install page [%s]: NUM_OF_CONTENT is missing: no status row", SectionName());
+    return;
+  }
+  count = count > 64 ? 64 : count;  // rows are windows: a number from the CD is bounded
+  DWORD back = 0;
+  bool backGiven = Config().GetColor(SectionName(), "CONTENT_BK_COLOR", &back);
+  DWORD rtl = ctx_.Environment().Options().rightAlign ? WS_EX_LAYOUTRTL : 0;
+  for (DWORD i = 0; i < count; ++i) {
+    char key[32];
+    bounded::Format(key, sizeof key, "CONTENT_RECT_%lu", static_cast<unsigned long>(i));
+    RECT rc;
+    if (!skin_.GetRect(key, &rc)) continue;
+    StatusRow row;
+    row.label.reset(new CMyLabel());
+    if (!row.label->CreateLabel(hwnd(), rc, kFirstRowId + 2 * i, WS_VISIBLE)) continue;
+    row.text = row.label->hwnd();
+    if (rtl) SetWindowLongA(row.text, GWL_EXSTYLE, GetWindowLongA(row.text, GWL_EXSTYLE) | rtl);
+    if (backGiven) row.label->SetColor(CMyLabel::kBack, back);
+    row.icon = CreateWindowExA(rtl, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_ICON, rc.left - 32, rc.top, 32, 32,
+                               hwnd(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kFirstRowId + 2 * i + 1)),
+                               GetModuleHandleA(nullptr), nullptr);
+    rows_.push_back(std::move(row));
+    SetRow(static_cast<int>(rows_.size()) - 1, "", kIconInitial);
+  }
+  if (rows_.empty()) ctx_.Log().Write("Install page [%s]: no CONTENT_RECT_%%d: no status row", SectionName());
+}
+
+void CInstallPage::FillRows() {
+  size_t row = 0;
+  for (int i = 0; i < items_.GetCount() && row < rows_.size(); ++i) {
+    if (!items_.GetItem(i).Selected()) continue;
+    rows_[row].item = i;
+    SetRow(static_cast<int>(row), Format(installing_, items_.GetItem(i).DisplayName()), kIconInitial);
+    ++row;
+  }
+  if (row < rows_.size()) {
+    rows_[row].item = -1;
+    SetRow(static_cast<int>(row), systemUpdate_, kIconInitial);
+    ++row;
+  }
+  for (; row < rows_.size(); ++row) {
+    rows_[row].item = -2;
+    SetRow(static_cast<int>(row), "", kIconInitial);
+  }
+}
+
+void CInstallPage::SetRow(int row, const std::string& text, int iconId) {
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+  StatusRow& r = rows_[static_cast<size_t>(row)];
+  if (r.label) r.label->SetLabelText(text.c_str());
+  SetRowIcon(row, iconId);
+}
+
+void CInstallPage::SetRowIcon(int row, int iconId) {
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+  StatusRow& r = rows_[static_cast<size_t>(row)];
+  r.iconId = iconId;
+  if (r.icon) {
+    HICON icon = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(iconId), IMAGE_ICON, 32,
+                                               32, LR_SHARED));
+    SendMessageA(r.icon, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+  }
+}
+
+std::vector<CInstallPage::RowView> CInstallPage::Rows() const {
+  std::vector<RowView> out;
+  for (const StatusRow& r : rows_) {
+    char text[512] = {};
+    if (r.text) GetWindowTextA(r.text, text, sizeof text);
+    out.push_back({text, r.iconId, r.item});
+  }
+  return out;
+}
+
+void CInstallPage::OnEnterPage(const char* parameter) {
+  CMyDialog::OnEnterPage(parameter);
+  if (Running()) return;
+  // The selection is final when the page starts (pages may be made before it is chosen).
+  FillRows();
+  current_ = 0;
+  StartWorker(false);
+}
+
+INT_PTR CInstallPage::DialogProc(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_USER_INSTALL_STATE:
+      OnInstallState(wp, lp);
+      return TRUE;
+    case WM_USER_END_SYSTEM_UPDATE:
+      OnEndSystemUpdate();
+      return TRUE;
+    case WM_TIMER:
+      if (wp == kAnimationTimer) {
+        frame_ = (frame_ + 1) % kIconFrames;
+        if (current_ < static_cast<int>(rows_.size())) SetRowIcon(current_, kIconFirstFrame + frame_);
+        return TRUE;
+      }
+      break;
+  }
+  return CMyDialog::DialogProc(msg, wp, lp);
+}
+
+void CInstallPage::OnInstallState(WPARAM state, LPARAM index) {
+  int i = static_cast<int>(index);
+  switch (state) {
+    case kStateStart:
+      current_ = 0;
+      ::SetTimer(hwnd(), kAnimationTimer, 300, nullptr);
+      break;
+    case kStateFailed:
+    case kStateSucceeded: {
+      bool ok = state == kStateSucceeded;
+      run_.ApplyResult(i, ok, setupType_);
+      if (!ok) items_.GetItem(i).SetInstalled(false);
+      SetRow(current_, Format(ok ? completed_ : fail_, items_.GetItem(i).DisplayName()), ok ? kIconSucceeded : kIconFailed);
+      ++current_;
+      break;
+    }
+    case kStateAllDone:
+      StartSystemUpdate(true);
+      break;
+  }
+}
+
+void CInstallPage::OnEndSystemUpdate() {
+  updating_ = false;
+  EnableWindow(hwnd(), TRUE);
+  ::KillTimer(hwnd(), kAnimationTimer);
+  if (HWND wizard = ctx_.MainWindow()) SetForegroundWindow(wizard);
+  RunNextCommand(true);
+}
+
+// ---- INSTALL1 ------------------------------------------------------------------------------------------------
+
+CInstall1Page::CInstall1Page(CWizardContext& ctx, HWND parent, CItem& items, IPrinterTable* printers,
+                             CommandRunner runCommand, std::function<void()> installingCommand)
+    : CInstallPageBase(ctx, kTemplate, parent, items, printers, std::move(runCommand)),
+      installingCommand_(std::move(installingCommand)) {}
+
+CInstall1Page::~CInstall1Page() {
+  EndThreads();
+  if (images_) ImageList_Destroy(images_);
 }
 
 BOOL CInstall1Page::OnInitDialog() {
@@ -98,9 +319,7 @@ BOOL CInstall1Page::OnInitDialog() {
     ListView_SetImageList(list, images_, LVSIL_SMALL);
     LVCOLUMNA column = {};
     column.mask = LVCF_WIDTH;
-    RECT r;
-    GetClientRect(list, &r);
-    column.cx = r.right - r.left - GetSystemMetrics(SM_CXVSCROLL);
+    column.cx = 100;
     ListView_InsertColumn(list, 0, &column);
   }
   return CMyDialog::OnInitDialog();
@@ -128,6 +347,12 @@ void CInstall1Page::InitFixedControls() {
   ApplyObjectSection("FIXED_STATIC_STATE", Item(kStateLine), kPlainControl);
   ApplyObjectSection("FIXED_LIST_RESULT", Item(kResultList), kListViewControl);
   ApplyObjectSection("PROGRESS_BAR", Item(kProgressBar), kPlainControl);
+  // The one column takes the list's width (as configured), less a vertical scroll bar.
+  if (HWND list = Item(kResultList)) {
+    RECT r;
+    GetClientRect(list, &r);
+    ListView_SetColumnWidth(list, 0, (r.right - r.left) - GetSystemMetrics(SM_CXVSCROLL));
+  }
   std::string text;
   if (skin_.GetString("STR_INSTALLING", &text) && !text.empty()) installing_ = text;
   if (skin_.GetString("STR_COMPLETED", &text) && !text.empty()) completed_ = text;
@@ -136,19 +361,9 @@ void CInstall1Page::InitFixedControls() {
   if (skin_.GetString("STR_INST_ERROR", &text) && !text.empty()) instError_ = text;
 }
 
-std::string CInstall1Page::Format(const std::string& format, const std::string& name) const {
-  char line[4096];
-  copy_rules::FormatWithText(format.c_str(), name.c_str(), line, sizeof line);
-  return line;
-}
-
 void CInstall1Page::OnEnterPage(const char* parameter) {
   CMyDialog::OnEnterPage(parameter);
   if (Running()) return;
-  worker_.reset();
-  updater_.reset();
-  CEnvironment& env = ctx_.Environment();
-  setupType_ = run_.ReadSetupType();
   if (HWND list = Item(kResultList)) ListView_DeleteAllItems(list);
   errorMessage_.clear();
   int selected = 0;
@@ -159,26 +374,9 @@ void CInstall1Page::OnEnterPage(const char* parameter) {
     bar_.SetRange(0, install_progress::kRange);
     bar_.SetPosition(0);
   }
-  worker_.reset(CreateThread(nullptr, 0, &CInstall1Page::WorkerMain, this, 0, nullptr));
-  if (!worker_) {
-    env.Log().WriteError(GetLastError(), "Create install thread fail");
-    PostMessageA(hwnd(), WM_USER_INSTALL_STATE, kStateAllDone, 0);
-  }
+  StartWorker(true);
   ::SetTimer(hwnd(), kProgressTimer, 1000, nullptr);
   ::SetTimer(hwnd(), kAnimationTimer, 300, nullptr);
-}
-
-DWORD WINAPI CInstall1Page::WorkerMain(void* self) {
-  auto* page = static_cast<CInstall1Page*>(self);
-  page->run_.RunItems(page);
-  PostMessageA(page->hwnd(), WM_USER_INSTALL_STATE, kStateAllDone, 0);
-  return 0;
-}
-
-void CInstall1Page::ItemStarting(int index) { SendMessageA(hwnd(), WM_USER_INSTALL_STATE, kStateStart, index); }
-
-void CInstall1Page::ItemDone(int index, bool ok) {
-  SendMessageA(hwnd(), WM_USER_INSTALL_STATE, ok ? kStateSucceeded : kStateFailed, index);
 }
 
 INT_PTR CInstall1Page::DialogProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -249,24 +447,9 @@ void CInstall1Page::OnInstallState(WPARAM state, LPARAM index) {
     case kStateAllDone:
       SetDlgItemTextA(hwnd(), kStateLine, systemUpdate_.c_str());
       AddRow(systemUpdate_, kImageWorking);
-      StartSystemUpdate();
+      StartSystemUpdate(false);
       break;
   }
-}
-
-void CInstall1Page::StartSystemUpdate() {
-  worker_.reset();
-  updating_ = true;
-  updater_.reset(CreateThread(nullptr, 0, &CInstall1Page::SystemUpdateMain, this, 0, nullptr));
-  if (!updater_) PostMessageA(hwnd(), WM_USER_END_SYSTEM_UPDATE, 0, 0);
-}
-
-DWORD WINAPI CInstall1Page::SystemUpdateMain(void* self) {
-  auto* page = static_cast<CInstall1Page*>(self);
-  if (page->runCommand_)
-    page->runCommand_(page->setupType_ == CInstallRun::kSetupUninstall ? "CT_DELETE_ALL" : "CT_INSTALL_UPDATE");
-  PostMessageA(page->hwnd(), WM_USER_END_SYSTEM_UPDATE, 0, 0);
-  return 0;
 }
 
 void CInstall1Page::OnTimer(UINT_PTR id) {
@@ -291,7 +474,6 @@ void CInstall1Page::OnTimer(UINT_PTR id) {
 }
 
 void CInstall1Page::OnEndSystemUpdate() {
-  updater_.reset();
   updating_ = false;
   if (HWND wizard = ctx_.MainWindow()) SetForegroundWindow(wizard);
   if (bar_.IsWindow()) bar_.SetPosition(install_progress::kRange);
@@ -307,8 +489,8 @@ void CInstall1Page::OnEndSystemUpdate() {
     std::string text = instError_ + "\r\n\r\n";
     for (DWORD n = 0; n < failed; ++n) text += items_.GetFailItemName(static_cast<int>(n)) + "\r\n";
     errorMessage_ = text;
-    CMyMessageBox box(ctx_, ctx_.MainWindow());
-    if (box.Setup(text.c_str(), env.ProgramName(), MB_OK)) box.Show();
+    // A plain message box without an icon, owned by the wizard.
+    MessageBoxA(ctx_.MainWindow(), text.c_str(), env.ProgramName(), MB_OK);
   }
   RunNextCommand(true);
 }

@@ -10,6 +10,7 @@
 #include "core/bounded.h"
 #include "install/copy_file.h"
 #include "pages/copy_page.h"
+#include "pages/init_window.h"
 #include "pages/install_page.h"
 #include "pages/custom_page.h"
 #include "pages/dest_dir_panel.h"
@@ -441,14 +442,14 @@ void CSetupApp::RunEndCommand() { m_wizard->RunEndCommand(); }
 
 // Item steps ------------------------------------------------------------------------------------------------
 
-bool CSetupApp::LoadItems() {
+bool CSetupApp::LoadItems(HWND progress) {
   // A product without items (only the main program) has nothing to load.
   m_hasItems = m_env.DataReader().HasSection("ITEM_INFO");
   if (!m_hasItems) {
     m_log.Write("No ITEM_INFO in the data file: the product has no items");
     return true;
   }
-  return m_items.Init("ITEM_INFO", nullptr);
+  return m_items.Init("ITEM_INFO", progress);
 }
 
 bool CSetupApp::ItemsInstalled() { return m_items.IsthereInstalledItem(); }
@@ -528,6 +529,10 @@ void CSetupApp::WireInstallEngine() {
   m_wizard->SetPageFactory(CWizard::PageType("COPYFILE."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
     return new CCopyFilePage(ctx, wizard, *m_installRecord, &m_items);
   });
+  m_wizard->SetPageFactory(CWizard::PageType("INSTALL."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CInstallPage(ctx, wizard, m_items, &m_printers,
+                            [this](const char* type) { return Commands().Execute(type); });
+  });
   m_wizard->SetPageFactory(CWizard::PageType("INSTALL1."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
     return new CInstall1Page(
         ctx, wizard, m_items, &m_printers, [this](const char* type) { return Commands().Execute(type); },
@@ -594,7 +599,20 @@ bool CSetupApp::InitInteractive() {
 }
 
 bool CSetupApp::InitWizard() {
-  if (!LoadItems() && !m_env.Options().mainOnly) {
+  // The INIT window, when the configuration has one, shows the progress of loading the items and making the
+  // pages (without its worker: the work is done here).
+  std::unique_ptr<CInitWindow> init;
+  if (m_env.ConfigReader().HasSection("INIT_WINDOW")) {
+    init.reset(new CInitWindow(m_env, "INIT_WINDOW", &m_items, &m_printers, nullptr, 0, nullptr, false));
+    if (init->Create(nullptr)) {
+      ShowWindow(init->hwnd(), SW_SHOW);
+      UpdateWindow(init->hwnd());
+    } else {
+      init.reset();
+    }
+  }
+  HWND progress = init ? init->hwnd() : nullptr;
+  if (!LoadItems(progress) && !m_env.Options().mainOnly) {
     m_log.Write("Initialize installed item information fail");
     return false;
   }
@@ -611,7 +629,7 @@ bool CSetupApp::InitWizard() {
     m_log.Write("There is no valid item!!!");
     return false;
   }
-  if (!m_wizard->InitDialogs(m_startSection, nullptr)) {
+  if (!m_wizard->InitDialogs(m_startSection, progress)) {
     char text[512];
     MessageBoxProgram(SystemErrorText(ERROR_INVALID_PARAMETER, text, sizeof text), MB_OK | MB_ICONSTOP);
     m_log.Write("Init Wizard fail!! [%s]", m_startSection);

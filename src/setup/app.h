@@ -103,7 +103,7 @@ class CSetupApp : public ui::IdleHandler, private IItemCommands, private IDevice
   CItem& Items() { return m_items; }
   // Loads the item set from ITEM_INFO; a product without that section has no items (true). False when the
   // list cannot be read.
-  bool LoadItems();
+  bool LoadItems(HWND progress = nullptr);
   // The command engine (embedded in the wizard object, which serves as its host).
   CCmdOperator& Commands() { return m_wizard->Commands(); }
   int Mode() const { return m_mode; }

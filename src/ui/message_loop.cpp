@@ -5,6 +5,14 @@
 #include "ui/window.h"
 
 namespace ui {
+
+void WaitServingSentMessages(HANDLE handle) {
+  if (!handle) return;
+  while (MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+}
 namespace {
 
 struct ThreadLists {

@@ -8,6 +8,10 @@
 
 namespace ui {
 
+// Waits for the handle (a worker thread) while answering the messages other threads send to this thread's
+// windows, so that a worker blocked in SendMessage to them can finish; posted messages stay queued.
+void WaitServingSentMessages(HANDLE handle);
+
 class MessageFilter {
  public:
   virtual ~MessageFilter() = default;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/cmd_operator.h"
+#include "env/environment.h"
 #include "install/item.h"
 #include "item_cd.h"
 #include "scratch_cd.h"
@@ -125,6 +126,46 @@ TEST(ItemCommands, WriteItemInfoSelectsByStateAndWritesTheRecords) {
   EXPECT_TRUE(engine.Execute("CT_WRITE_ITEM_INFO"));
   EXPECT_EQ(Reg(std::string(kInstalling) + "\\Items\\B", "InstallNow"), "1");
   EXPECT_EQ(Reg(std::string(kInstalling) + "\\Items\\A", "InstallNow"), "1") << "A has no CUSTOM key: its default";
+}
+
+TEST(ItemCommands, FindLocalPrinterAndTestPageChooseByWhatIsInstalled) {
+  // The utility module (the probe) reports the device ports of the model's printers: none, or one.
+  struct Case {
+    const char* name;
+    const char* ports;  // GetDevicePort's answer
+    bool printerInstalled;
+    const char* found;     // the page CT_FIND_LOCAL_PRINTER opens
+    const char* testPage;  // the page CT_OPEN_TEST_PAGE opens
+  } cases[] = {
+      {"no printer of the model", "", false, "PAGE.NEW", "PAGE.NOPRINTER"},
+      {"a printer of the model, none installed in this run", "USB001", false, "PAGE.FOUND", "PAGE.NOPRINTER"},
+      {"a printer of the model installed in this run", "USB001", true, "PAGE.FOUND", "PAGE.TEST"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ItemCd cd("cmd_find_printer");
+    ASSERT_TRUE(cd.CopyBin("Cvutil.dll", "data\\Cvutil.dll"));
+    std::string control = cd.Path("probe.ini");
+    cd.File("probe.ini", std::string("[Cvutil.dll]\r\nGetDevicePort.out = ") + c.ports + "\r\n");
+    SetEnvironmentVariableA("PROBE_CONTROL", control.c_str());
+    ASSERT_TRUE(cd.Start("[ITEM_INFO]\r\nA\r\n" + Tool("A")));
+    CItem items(cd.Env());
+    ASSERT_TRUE(items.Init(""));
+    RecordingHost host;
+    CCmdOperator engine(cd.Env(), &host);
+    engine.SetItems(&items);
+    if (c.printerInstalled) {
+      testing_support::SetRegString(HKEY_LOCAL_MACHINE, kInstalling, "Default_Printer", "CV-1 on USB001");
+      cd.Env().SetPrinterInstalled(true);
+    }
+    EXPECT_TRUE(engine.Execute("CT_FIND_LOCAL_PRINTER", "PAGE.FOUND", "PAGE.NEW"));
+    EXPECT_EQ(cd.Env().ItemsFound(), std::string(c.found) == "PAGE.FOUND");
+    EXPECT_TRUE(engine.Execute("CT_OPEN_TEST_PAGE", "PAGE.TEST", "PAGE.NOPRINTER"));
+    ASSERT_EQ(host.pages.size(), 2u);
+    EXPECT_EQ(host.pages[0], c.found);
+    EXPECT_EQ(host.pages[1], c.testPage);
+    SetEnvironmentVariableA("PROBE_CONTROL", nullptr);
+  }
 }
 
 TEST(ItemCommands, TerminateAsksTheItemSet) {

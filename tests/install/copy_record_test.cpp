@@ -633,12 +633,18 @@ TEST_F(InstallEngine, InfFilesWithoutSetupApiAreOnlyDeleted) {
   WriteFileBytes(other, "[Version]\r\n");
   CUtl utl(log_, kHistory.c_str(), false);
   ASSERT_TRUE(utl.HaveUninstallOemInf()) << "Wine's SetupAPI has SetupUninstallOEMInfA";
-  // With SetupAPI: an INF outside the INF folder is not SetupAPI's; its failure is logged, the file deleted.
+  // With SetupAPI: an INF outside the INF folder is not SetupAPI's: it is only deleted, and an INF of the same
+  // name in the INF folder (which SetupAPI would take by name) stays.
+  char windows[MAX_PATH] = {};
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  const std::string same = std::string(windows) + "\\inf\\x.inf";
+  WriteFileBytes(same, "[Version]\r\n");
   utl.AddHistory(other.c_str(), history::kFile);
   EXPECT_TRUE(utl.RemoveFiles(kHistory.c_str()));
   EXPECT_FALSE(Exists(other));
-  EXPECT_FALSE(Logged(other + " file uninstalled"));
-  EXPECT_TRUE(Logged("x.inf")) << LogText();
+  EXPECT_TRUE(Exists(same)) << "another package's INF of that name";
+  EXPECT_FALSE(Logged("x.inf")) << LogText();
+  DeleteFileA(same.c_str());
   testing_support::DeleteRegTree(HKEY_LOCAL_MACHINE, kVendor);
   // Without it the file is only deleted.
   utl.SetUninstallOemInf(nullptr);

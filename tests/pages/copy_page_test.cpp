@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../wizard/cd_child.h"
+#include "page_recorder.h"
 #include "env/environment.h"
 #include "gui_driver.h"
 #include "install/installed_items.h"
@@ -95,29 +96,7 @@ class NothingInstalledItems : public IInstalledItems {
   bool IsthereInstalledItem() override { return false; }
 };
 
-// Records commands; page navigation goes back to the wizard as the engine would send it.
-class Recorder : public ICommandExecutor {
- public:
-  explicit Recorder(HWND wizard) : wizard_(wizard) {}
-  int Execute(COMMAND_RECORD& r) override {
-    commands.push_back(std::string(r.CMD_TYPE) + " " + r.CMD_PARAM1);
-    if (lstrcmpiA(r.CMD_TYPE, "CT_OPEN_DLG") == 0) {
-      lstrcpynA(page_, r.CMD_PARAM1, sizeof page_);
-      PostMessageA(wizard_, WM_NAVIGATE, 0, reinterpret_cast<LPARAM>(page_));
-    }
-    return 1;
-  }
-  bool Has(const std::string& c) const {
-    for (const auto& x : commands)
-      if (x == c) return true;
-    return false;
-  }
-  std::vector<std::string> commands;
-
- private:
-  HWND wizard_;
-  char page_[MAX_PATH] = {};
-};
+using page_test::Recorder;
 
 // What the hook does and sees on the user-interface thread.
 struct HookState {

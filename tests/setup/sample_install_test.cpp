@@ -4,14 +4,17 @@
 // uninstaller program it starts, take all of it away again: the machine-state diff between before the install
 // and after the uninstall is empty.
 #include <windows.h>
+#include <shlobj.h>
 #include <tlhelp32.h>
 #include <winspool.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "gui_driver.h"
 #include "machine_state.h"
 #include "test_registry.h"
 #include "test_support.h"
@@ -28,20 +31,6 @@ const char* const kDriver = "Corvane CV-2400 Series PCL 6";
 
 std::string Bin(const std::string& name) { return WinPath(Env("TEST_BIN_DIR")) + "\\" + name; }
 
-void CopyTree(const std::string& from, const std::string& to) {
-  CreateDirectoryA(to.c_str(), nullptr);
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((from + "\\*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return;
-  do {
-    std::string name = fd.cFileName;
-    if (name == "." || name == "..") continue;
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) CopyTree(from + "\\" + name, to + "\\" + name);
-    else CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE);
-  } while (FindNextFileA(h, &fd));
-  FindClose(h);
-}
-
 // The sample as `make demo` lays it out, with the reference modules; the run's temporary folder is tmp\ in it.
 class SampleCd {
  public:
@@ -56,6 +45,14 @@ class SampleCd {
     CopyFileA(Bin("CvInst.exe").c_str(), dir_.File("Apps\\Utility\\setup.exe").c_str(), FALSE);
     CopyFileA(Bin("setup.exe").c_str(), dir_.File("Setup.exe").c_str(), FALSE);
     CreateDirectoryA(dir_.File("tmp").c_str(), nullptr);
+  }
+  // Starts Setup.exe without waiting; the run's temporary folder is tmp\ in the CD.
+  bool Start(const std::string& args, PROCESS_INFORMATION* pi) {
+    TempFolder temp(dir_.File("tmp"));
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    std::string cmd = "\"" + dir_.File("Setup.exe") + "\"" + args;
+    return CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, pi) != FALSE;
   }
   int Run(const std::string& args) {
     TempFolder temp(dir_.File("tmp"));
@@ -82,6 +79,19 @@ bool WaitForProcessGone(const char* exe, DWORD ms) {
     Sleep(200);
   }
   return false;
+}
+
+// Other tests run the sample with stand-in modules that cannot remove what they install: what they may have
+// left of the product goes before a test takes its first snapshot.
+void RemoveProductResidue() {
+  DeleteRegTree(HKEY_LOCAL_MACHINE, kTree);
+  DeleteRegTree(HKEY_LOCAL_MACHINE, kAddRemove);
+  char folder[MAX_PATH] = {};
+  if (SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES, nullptr, 0, folder) == S_OK)
+    testing_support::RemoveTree(std::string(folder) + "\\Corvane");
+  char windows[MAX_PATH] = {};
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  for (const char* f : {"\\inf\\CV2400.INF", "\\inf\\CV2400.PNF"}) DeleteFileA((std::string(windows) + f).c_str());
 }
 
 std::vector<std::string> DriverNames() {
@@ -117,23 +127,163 @@ bool Contains(const std::vector<std::string>& list, const std::string& name) {
   return false;
 }
 
-TEST(SampleInstall, SilentInstallPutsEverythingOnTheMachineAndTheUninstallLeavesNothing) {
-  DeleteRegTree(HKEY_LOCAL_MACHINE, kTree);
+const std::vector<StateIgnore>& Ignores() {
+  static const std::vector<StateIgnore> ignores = [] {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof temp, temp);
+    return std::vector<StateIgnore>{
+        {"FILE:" + std::string(temp), "the test's own scratch folders: the CD and the runs' temporary folder"},
+        {"REG*:HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\:PendingFileRenameOperations",
+         "the uninstaller program copied into the temporary folder deletes itself at the next restart"},
+        {"REG*:HKU\\*\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows\\:Device",
+         "the user's default printer: the install makes the new queue the default, and Windows keeps the "
+         "setting when the queue goes"},
+        {"REG*:HKU\\*\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices\\",
+         "the user's printer list, which Wine's spooler updates itself"},
+        {"REG*:HKU\\*\\Software\\Microsoft\\Windows NT\\CurrentVersion\\PrinterPorts\\",
+         "the user's printer list, which Wine's spooler updates itself"},
+        {"REG*:HKU\\*\\Software\\Wine\\Temporary System Parameters\\",
+         "Wine's own record of the mouse settings, made when the test moves the pointer"},
+    };
+  }();
+  return ignores;
+}
+
+struct TopSearch {
+  DWORD pid;
+  HWND found;
+};
+BOOL CALLBACK FindVisibleTop(HWND hwnd, LPARAM lp) {
+  auto* f = reinterpret_cast<TopSearch*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid == f->pid && IsWindowVisible(hwnd) && GetWindowTextLengthA(hwnd) > 0) {
+    f->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+struct ChildSearch {
+  const char* text;       // the control's text, or null
+  const char* className;  // the control's class, or null
+  HWND found;
+};
+BOOL CALLBACK FindChildControl(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<ChildSearch*>(lp);
+  if (!gui_driver::IsVisible(h) || !IsWindowEnabled(h)) return TRUE;
+  if (s->text && gui_driver::GetText(h) != s->text) return TRUE;
+  if (s->className && gui_driver::ClassName(h) != s->className) return TRUE;
+  s->found = h;
+  return FALSE;
+}
+
+// A visible, enabled control of the wizard (any depth) with that text (or of that class).
+HWND Control(HWND wizard, const char* text, const char* className = nullptr) {
+  ChildSearch s{text, className, nullptr};
+  EnumChildWindows(wizard, FindChildControl, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+// Clicks as a person would (the pointer over the button first) until pred holds; a few attempts.
+bool ClickUntil(HWND button, const std::function<bool()>& pred) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    gui_driver::Hover(button);
+    Sleep(600);
+    gui_driver::InputClick(button);
+    if (gui_driver::WaitUntil(pred, 5000)) return true;
+  }
+  return false;
+}
+
+// The started setup.exe, ended if the test leaves it running.
+struct Process {
+  PROCESS_INFORMATION pi{};
+  ~Process() {
+    if (!pi.hProcess) return;
+    if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
+};
+
+std::string Shot(const std::string& name) {
+  return testing_support::SaveScreenshot(name + (Is64BitWindows() ? "" : "_32"));
+}
+
+TEST(SampleInstall, TheWizardInstallsThroughTheInstallPage) {
+  RemoveProductResidue();
   SampleCd cd;
-  char temp[MAX_PATH] = {};
-  GetTempPathA(sizeof temp, temp);
-  const std::vector<StateIgnore> ignores = {
-      {"FILE:" + std::string(temp), "the test's own scratch folders: the CD and the runs' temporary folder"},
-      {"REG*:HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\:PendingFileRenameOperations",
-       "the uninstaller program copied into the temporary folder deletes itself at the next restart"},
-      {"REG*:HKU\\*\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows\\:Device",
-       "the user's default printer: the install makes the new queue the default, and Windows keeps the "
-       "setting when the queue goes"},
-      {"REG*:HKU\\*\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices\\",
-       "the user's printer list, which Wine's spooler updates itself"},
-      {"REG*:HKU\\*\\Software\\Microsoft\\Windows NT\\CurrentVersion\\PrinterPorts\\",
-       "the user's printer list, which Wine's spooler updates itself"},
-  };
+  MachineState before = MachineState::Take();
+  Process setup;
+  PROCESS_INFORMATION& pi = setup.pi;
+  ASSERT_TRUE(cd.Start("", &pi));
+  TopSearch top{pi.dwProcessId, nullptr};
+  ASSERT_TRUE(gui_driver::WaitUntil([&] {
+    EnumWindows(FindVisibleTop, reinterpret_cast<LPARAM>(&top));
+    return top.found != nullptr;
+  }, 30000));
+  HWND wizard = top.found;
+  // Welcome, licence (accepted), setup type, components, printer connection, device connection, information
+  // page: Next on each until the Install button.
+  HWND install = nullptr;
+  for (int page = 0; page < 12; ++page) {
+    HWND next = nullptr;
+    ASSERT_TRUE(gui_driver::WaitUntil([&] {
+      if ((install = Control(wizard, "&Install")) != nullptr) return true;
+      if (HWND agree = Control(wizard, "Yes, I agree")) {
+        if (gui_driver::GetCheck(agree) != BST_CHECKED) ClickUntil(agree, [&] { return gui_driver::GetCheck(agree) == BST_CHECKED; });
+      }
+      return (next = Control(wizard, "&Next >")) != nullptr;
+    }, 15000)) << gui_driver::Describe(wizard);
+    if (install) break;
+    ASSERT_TRUE(ClickUntil(next, [&] { return !gui_driver::IsVisible(next) || Control(wizard, "&Install") != nullptr; }))
+        << gui_driver::Describe(wizard);
+  }
+  ASSERT_NE(install, nullptr) << gui_driver::Describe(wizard);
+  HWND list = nullptr;
+  ASSERT_TRUE(ClickUntil(install, [&] {
+    return Control(wizard, "Copying files", "Static") || Control(wizard, nullptr, "SysListView32") ||
+           Control(wizard, "&Finish");
+  })) << gui_driver::Describe(wizard);
+  // The copy page, then the install page with its result list, then the finish page.
+  ASSERT_TRUE(gui_driver::WaitUntil([&] {
+    list = Control(wizard, nullptr, "SysListView32");
+    return list != nullptr || Control(wizard, "&Finish") != nullptr;
+  }, 60000)) << gui_driver::Describe(wizard);
+  if (list) Shot("sample_install1_page");
+  // The printer settings, the printer's name and the test page: Next on each until the finish page.
+  HWND finish = nullptr;
+  for (int page = 0; page < 8 && !finish; ++page) {
+    HWND next = nullptr;
+    ASSERT_TRUE(gui_driver::WaitUntil([&] {
+      return (finish = Control(wizard, "&Finish")) != nullptr || (next = Control(wizard, "&Next >")) != nullptr;
+    }, 90000)) << gui_driver::Describe(wizard);
+    if (finish) break;
+    ASSERT_TRUE(ClickUntil(next, [&] { return !gui_driver::IsVisible(next) || Control(wizard, "&Finish") != nullptr; }))
+        << gui_driver::Describe(wizard);
+  }
+  ASSERT_NE(finish, nullptr) << gui_driver::Describe(wizard);
+  Shot("sample_finish_page");
+  ASSERT_TRUE(ClickUntil(finish, [&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }));
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  EXPECT_EQ(code, 0u) << cd.Log("Setup.exe.log");
+  EXPECT_TRUE(Contains(DriverNames(), kDriver)) << cd.Log("Setup.exe.log");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kAddRemove, "DisplayName"), "Corvane CV-2400 Printer Software");
+  EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, std::string(kInstalled) + "\\InstHistory", "NumOfPrinters"), "#1");
+  // The silent uninstall leaves nothing of the interactive install.
+  ASSERT_EQ(cd.Run(" /S /U"), 0);
+  ASSERT_TRUE(WaitForProcessGone("CVDelAll.exe", 60000));
+  StateDiff diff = DiffStates(before, MachineState::Take(), Ignores());
+  EXPECT_TRUE(diff.empty()) << diff.ToString();
+  DeleteRegTree(HKEY_LOCAL_MACHINE, kTree);
+}
+
+TEST(SampleInstall, SilentInstallPutsEverythingOnTheMachineAndTheUninstallLeavesNothing) {
+  RemoveProductResidue();
+  SampleCd cd;
+  const std::vector<StateIgnore>& ignores = Ignores();
   MachineState before = MachineState::Take();
 
   // Install.

@@ -28,20 +28,6 @@ const char* const kDriver = "Corvane CV-2400 Series PCL 6";
 
 std::string Bin(const std::string& name) { return WinPath(Env("TEST_BIN_DIR")) + "\\" + name; }
 
-void CopyTree(const std::string& from, const std::string& to) {
-  CreateDirectoryA(to.c_str(), nullptr);
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((from + "\\*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return;
-  do {
-    std::string name = fd.cFileName;
-    if (name == "." || name == "..") continue;
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) CopyTree(from + "\\" + name, to + "\\" + name);
-    else CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE);
-  } while (FindNextFileA(h, &fd));
-  FindClose(h);
-}
-
 // The sample as make demo lays it out; the log goes to tmp\ inside the CD.
 class SampleCd {
  public:
@@ -96,6 +82,10 @@ class SampleItems : public ::testing::Test {
     DeleteRegTree(HKEY_LOCAL_MACHINE,
                   "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvane CV-2400 Printer Software");
     DeleteRegTree(HKEY_LOCAL_MACHINE, kTree);
+    // Setup copies the printer item's INF into the INF folder itself (the default printer's settings).
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    for (const char* f : {"\\inf\\CV2400.INF", "\\inf\\CV2400.PNF"}) DeleteFileA((std::string(windows) + f).c_str());
   }
 };
 

@@ -62,6 +62,24 @@ TempFolder::~TempFolder() {
   SetEnvironmentVariableA("TEMP", oldTemp_);
 }
 
+bool CopyTree(const std::string& from, const std::string& to) {
+  MakeFolders(to);
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((from + "\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  do {
+    std::string name = fd.cFileName;
+    if (name == "." || name == "..") continue;
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      ok = CopyTree(from + "\\" + name, to + "\\" + name) && ok;
+    else
+      ok = CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE) && ok;
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+  return ok;
+}
+
 void RemoveTree(const std::string& path) {
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);

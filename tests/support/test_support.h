@@ -38,6 +38,8 @@ class TempFolder {
 };
 // Removes a folder tree.
 void RemoveTree(const std::string& path);
+// Copies the folder tree from into to (made as needed); true when every file was copied.
+bool CopyTree(const std::string& from, const std::string& to);
 // Creates a folder and its missing parents; true when it exists afterwards.
 bool MakeFolders(const std::string& path);
 // Writes bytes to a file (binary); true on success.
