@@ -110,6 +110,13 @@ if [ "$gui" = 1 ]; then
   # Wine writes the locale of the last program it started into the prefix's regional settings: a program
   # in the prefix's own locale puts them back, so that the Hebrew runs leave nothing behind for the tests.
   "$here/tools/winerun" reg query 'HKCU\Control Panel\International' /v Locale >/dev/null 2>&1 || true
+  echo "== what is left of the product after the interactive runs:"
+  left=0
+  "$here/tools/winerun" reg query 'HKLM\Software\Wow6432Node\Corvane' >/dev/null 2>&1 && { echo "product records"; left=1; }
+  find "$WINE_ROOT/pfx64/drive_c" -maxdepth 4 -path '*Program Files*Corvane*' 2>/dev/null | grep -q . && { echo "product folder"; left=1; }
+  find "$WINE_ROOT/pfx64/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs" -maxdepth 1 -name 'Corvane*' 2>/dev/null |
+    grep . && left=1
+  [ "$left" = 0 ] && echo "(nothing)"
   show_log
   # The tour keeps the screen as BMP files (taken at once, so that pages that work by themselves are
   # caught too): PNG for the gallery.
