@@ -83,10 +83,71 @@ find "$WINE_ROOT/pfx64/drive_c" -maxdepth 4 -path '*Corvane*' 2>/dev/null | grep
 
 if [ "$gui" = 1 ]; then
   out=$bld/test-out/demo
-  mkdir -p "$out"
-  touch "$marker"
-  echo "== interactive run of the sample on a virtual display; pictures in $out"
-  "$here/tools/winerun" "$bld/bin/wizard_tour.exe" "Z:${cd//\//\\}\\Setup.exe" "$out" || echo "(the tour reported a problem)"
+  rm -rf "$out"; mkdir -p "$out"
+  win_cd="Z:${cd//\//\\}"
+  runs=()
+  # A full interactive install and then the removal from the add/remove entry, as a user would, in each
+  # language; Hebrew is shown right to left (the code page of its texts is Windows-1255).
+  for lang in 0x0009:en_US.UTF-8:English 0x000C:fr_FR.UTF-8:French 0x000D:he_IL.UTF-8:Hebrew; do
+    id=${lang%%:*}; rest=${lang#*:}; locale=${rest%%:*}; name=${rest#*:}
+    touch "$marker"
+    echo "== interactive install in $name on a virtual display; pictures in $out"
+    LC_ALL=$locale "$here/tools/winerun" "$bld/bin/wizard_tour.exe" "$win_cd\\Setup.exe" "$out" "install_$name" /L "$id" ||
+      echo "(the tour reported a problem)"
+    runs+=("install_$name|Install in $name")
+    uninst=$("$here/tools/winerun" reg query 'HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall\Corvane CV-2400 Printer Software' /v UninstallString 2>/dev/null |
+      tr -d '\r' | sed -n 's/.*REG_SZ *"\(.*\)".*/\1/p')
+    if [ -n "$uninst" ]; then
+      echo "== interactive removal in $name: $uninst /U"
+      LC_ALL=$locale "$here/tools/winerun" "$bld/bin/wizard_tour.exe" "$uninst" "$out" "remove_$name" /U /L "$id" ||
+        echo "(the tour reported a problem)"
+      runs+=("remove_$name|Removal in $name")
+      sleep 3
+    else
+      echo "== no add/remove entry after the install in $name"
+    fi
+  done
+  # Wine writes the locale of the last program it started into the prefix's regional settings: a program
+  # in the prefix's own locale puts them back, so that the Hebrew runs leave nothing behind for the tests.
+  "$here/tools/winerun" reg query 'HKCU\Control Panel\International' /v Locale >/dev/null 2>&1 || true
+  echo "== what is left of the product after the interactive runs:"
+  left=0
+  "$here/tools/winerun" reg query 'HKLM\Software\Wow6432Node\Corvane' >/dev/null 2>&1 && { echo "product records"; left=1; }
+  find "$WINE_ROOT/pfx64/drive_c" -maxdepth 4 -path '*Program Files*Corvane*' 2>/dev/null | grep -q . && { echo "product folder"; left=1; }
+  find "$WINE_ROOT/pfx64/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs" -maxdepth 1 -name 'Corvane*' 2>/dev/null |
+    grep . && left=1
+  [ "$left" = 0 ] && echo "(nothing)"
   show_log
+  # The tour keeps the screen as BMP files (taken at once, so that pages that work by themselves are
+  # caught too): PNG for the gallery.
+  for b in "$out"/*.bmp; do
+    [ -f "$b" ] && convert "$b" "${b%.bmp}.png" && rm -f "$b"
+  done
+  sed -i 's/\.bmp|/.png|/' "$out"/*.txt
+  # The gallery: every picture in order, with the page type under it.
+  {
+    echo '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Corvane CV-2400 Setup: the pages</title>'
+    echo '<style>body{font-family:sans-serif;background:#eef1f5;margin:2em}figure{display:inline-block;margin:1em;'
+    echo 'background:#fff;padding:.5em;box-shadow:0 1px 4px #889}img{width:640px;display:block}'
+    echo 'figcaption{margin-top:.4em;font-size:14px}code{font-weight:bold}</style></head><body>'
+    echo '<h1>Corvane CV-2400 Printer Software Setup</h1><p>Every page a user walks through, in order: an install'
+    echo 'and the removal, in English, French and Hebrew (right to left).</p>'
+    for run in "${runs[@]}"; do
+      prefix=${run%%|*}; title=${run#*|}
+      echo "<h2>$title</h2>"
+      [ -f "$out/$prefix.txt" ] || continue
+      while IFS='|' read -r file section caption; do
+        type=$section
+        for m in NORMAL. DEVICE_CONNECT. CUSTOM. COPYFILE. INSTALL. INSTALL1. TEST_PAGE. FINISH. SEARCH_AVI. \
+                 SELECT_NET_PRINTER1. ADD_TCPIP_PORT. SET_IP. SET_PRINTER. SET_PRINTER1. SELECT_TYPE. LICENSE.; do
+          case "$section" in *"$m"*) type=$m; break ;; esac
+        done
+        [ "$section" = "message box" ] && type="message box"
+        echo "<figure><img src=\"$file\" alt=\"$section\"><figcaption>page type <code>$type</code> &mdash; $section</figcaption></figure>"
+      done < "$out/$prefix.txt"
+    done
+    echo '</body></html>'
+  } > "$out/index.html"
+  echo "== gallery: $out/index.html"
   ls "$out"
 fi

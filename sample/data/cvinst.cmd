@@ -2,11 +2,35 @@
 [INSTALL_START_INFO]
 CT_OPEN_DLG = NORMAL.WELCOME
 
-// The Install button of the information page: an install of the items chosen by their state.
+// The Install button of the information page: the item records of the chosen items (by the component
+// page, else by their state), then the copy and install pages.
 [INSTALL_SELECTED]
 CT_SET_SETUP_TYPE = INSTALL
 CT_WRITE_ITEM_INFO
-CT_OPEN_DLG = COPYFILE.COPY
+CT_OPEN_DLG = COPYFILE.FILES
+
+// The setup types of the setup-type page.
+[TYPE_STANDARD]
+CT_SET_SETUP_TYPE = INSTALL
+CT_OPEN_DLG = NORMAL.INFO
+
+[TYPE_CUSTOM]
+CT_SET_SETUP_TYPE = INSTALL
+CT_OPEN_DLG = CUSTOM.COMPONENTS
+
+[TYPE_NETWORK]
+CT_SET_SETUP_TYPE = INSTALL
+CT_OPEN_DLG = ADD_TCPIP_PORT.NETWORK
+
+// A start with /U: the installed items to remove.
+[REMOVE_BEGIN]
+CT_SET_SETUP_TYPE = UNINST
+CT_OPEN_DLG = CUSTOM.REMOVE
+
+// A start after an install: the installed items to repair.
+[REPAIR_BEGIN]
+CT_SET_SETUP_TYPE = REINST
+CT_OPEN_DLG = CUSTOM.REPAIR
 
 // ---- files copied with the items ----
 

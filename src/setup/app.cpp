@@ -12,6 +12,12 @@
 #include "pages/copy_page.h"
 #include "pages/init_window.h"
 #include "pages/install_page.h"
+#include "pages/custom_page.h"
+#include "pages/dest_dir_panel.h"
+#include "pages/final_pages.h"
+#include "pages/set_printer_pages.h"
+#include "pages/select_type_page.h"
+#include "pages/sys_requirement.h"
 #include "core/cmdline.h"
 #include "core/os_version.h"
 #include "core/profile_text.h"
@@ -122,6 +128,7 @@ bool CSetupApp::InitInstance(const StartInfo& start) {
     return Fail(kExitStartFailed);
   }
   WireInstallEngine();
+  WirePages();
   // 3. One instance at a time.
   if (!CheckSingleInstance()) return Fail(kExitAlreadyRunning);
   // 4. Administrator rights.
@@ -454,8 +461,56 @@ void CSetupApp::ApplyScriptDefaultPrinter() {
 }
 
 bool CSetupApp::ItemsMeetMinimumRequirement() {
-  m_log.Write("Item engine is not available yet: minimum requirement not checked");
-  return true;
+  CSysRequirement::Probes probes;
+  // A silent run shows nothing: the message goes to the log.
+  if (m_silent) probes.show = [this](const char* text) { m_log.Write("Requirement message: %s", text); };
+  CSysRequirement requirement(m_env, probes);
+  return requirement.Check(m_env.Options().usbOnly != 0, m_env.Options().network != 0);
+}
+
+void CSetupApp::WirePages() {
+  m_wizard->Context().SetDestDirPanelFactory([this](HWND owner, const char* section) -> std::unique_ptr<ui::Window> {
+    std::unique_ptr<CDestDirPanel> panel(new CDestDirPanel(m_wizard->Context()));
+    if (!panel->CreatePanel(owner, section)) return nullptr;
+    return std::unique_ptr<ui::Window>(panel.release());
+  });
+  m_wizard->SetPageFactory(CWizard::PageType("CUSTOM."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CCustomPage(ctx, wizard, m_items);
+  });
+  m_wizard->SetPageFactory(CWizard::PageType("SELECT_TYPE."), [](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CSelectTypePage(ctx, wizard);
+  });
+  m_wizard->SetPageFactory(CWizard::PageType("LICENSE."), [](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CLicensePage(ctx, wizard);
+  });
+  m_wizard->SetPageFactory(CWizard::PageType("SET_PRINTER."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CSetPrinterPage(ctx, wizard, m_printers, &m_items);
+  });
+  m_wizard->SetPageFactory(CWizard::PageType("SET_PRINTER1."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CSetPrinter1Page(ctx, wizard, m_printers);
+  });
+  TestPrintHost host;
+  host.printers = &m_printers;
+  host.deviceConnected = [this] { return DeviceConnected(); };
+  m_wizard->SetPageFactory(CWizard::PageType("FINISH."), [host](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CFinishPage(ctx, wizard, host);
+  });
+  m_wizard->SetPageFactory(CWizard::PageType("TEST_PAGE."), [host](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
+    return new CTestPagePage(ctx, wizard, host);
+  });
+}
+
+bool CSetupApp::DeviceConnected() {
+  // A printer on a network port, or any product without USB-only hardware, is reachable; a USB-only
+  // product needs the model's device port.
+  if (m_env.NetworkPort() || !m_env.Options().usbOnly) return true;
+  CModuleTable* modules = m_env.Modules();
+  if (!modules) return true;
+  std::unique_ptr<char[]> ports(new char[CProfileReader::kValueSize]());
+  DWORD count = 0;
+  modules->GetDevicePort(m_env.Manufacturer(), m_env.Model(), m_env.VidPid(), ports.get(), CProfileReader::kValueSize,
+                         &count);
+  return static_cast<int>(count) > 0;
 }
 
 void CSetupApp::CopyRecordedFiles() {

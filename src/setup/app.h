@@ -176,6 +176,10 @@ class CSetupApp : public ui::IdleHandler, private IItemCommands, private IDevice
   void WireNetworkPages();
   int NetMessageBox(const char* text, UINT type) override;
   bool RunCopyFileCommand(const char* section) override;
+  // The page classes of the pages users walk through, and the destination panel.
+  void WirePages();
+  // Whether the printer of the test page can be reached (the test-page page waits for it).
+  bool DeviceConnected();
 
   CLog m_log;
   CEnvironment m_env;

@@ -155,8 +155,7 @@ bool CDlgSkin::LoadObjects() {
     if (hit->kind == MarkerKind::kObjectList) {
       List(hit->list).Add(name.c_str());
     } else if (hit->kind == MarkerKind::kDestDirPanel) {
-      // Destination-folder panel: built from its template; the panel's own behaviour comes with the
-      // destination page.
+      // Destination-folder panel: built by the context's panel factory (the page layer's panel).
       destDir_.reset();
       destDirSection_ = name;
     } else {
@@ -193,9 +192,9 @@ void CDlgSkin::ReadShape(WORD kind, const char* section) {
 }
 
 namespace {
-class CDestDirPanel : public ui::Dialog {
+class CBareDestDirPanel : public ui::Dialog {
  public:
-  CDestDirPanel() : ui::Dialog(kDestDirTemplate) {}
+  CBareDestDirPanel() : ui::Dialog(kDestDirTemplate) {}
 };
 }  // namespace
 
@@ -205,8 +204,12 @@ bool CDlgSkin::ShowObjects(bool show, bool mirror) {
                                    ObjKind::Link,   ObjKind::Static, ObjKind::Button, ObjKind::ResultList};
   for (ObjKind k : kOrder) List(k).CreateControls();
   if (!destDirSection_.empty() && !destDir_) {
-    std::unique_ptr<CDestDirPanel> panel(new CDestDirPanel());
-    if (panel->Create(owner_)) destDir_ = std::move(panel);
+    if (ctx_.HasDestDirPanelFactory()) {
+      destDir_ = ctx_.CreateDestDirPanel(owner_, destDirSection_.c_str());
+    } else {
+      std::unique_ptr<CBareDestDirPanel> panel(new CBareDestDirPanel());
+      if (panel->Create(owner_)) destDir_ = std::move(panel);
+    }
   }
 
   RECT wr, cr;

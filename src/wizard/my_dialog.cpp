@@ -124,10 +124,11 @@ void CMyDialog::InitFixedControls() {
   }
   if (description_) {
     ApplyObjectSection("NORMAL_DESC", description_->hwnd(), kPlainControl);
-    char text[4096];
-    description_->GetText(text, sizeof text);
-    normalDesc_ = text;
-    description_->SetLabelText(text);
+    // Descriptions are configuration values: up to 16383 characters.
+    std::unique_ptr<char[]> text(new char[CProfileReader::kValueSize]());
+    description_->GetText(text.get(), static_cast<int>(CProfileReader::kValueSize));
+    normalDesc_ = text.get();
+    description_->SetLabelText(text.get());
     std::string section;
     if (skin_.GetString("NORMAL_DESC", &section)) SetControlBackColor(description_.get(), section.c_str());
   }

@@ -83,6 +83,8 @@ class CMyDialog : public ui::Dialog {
   void OnCancel() override {}
   bool IsRightToLeft() const;
   CProfileReader& Config();
+  // The Next command as read from FIXED_NEXT; pages that choose among its targets change it for one run.
+  COMMAND_TEXT& NextCommandRef() { return next_; }
 
   CWizardContext& ctx_;
   CDlgSkin skin_;

@@ -90,6 +90,9 @@ bool LoadFont(CProfileReader& r, const char* section, LOGFONTA* lf) {
   if (ReadLong(r, section, "LF_BOLD", &f)) lf->lfWeight = FW_BOLD;
   if (ReadLong(r, section, "LF_ITALIC", &f)) lf->lfItalic = TRUE;
   if (ReadLong(r, section, "LF_UNDERLINE", &f)) lf->lfUnderline = TRUE;
+  // The texts are in the system code page: the font takes its character set (a font of the Western set
+  // would show Hebrew, Greek or Cyrillic texts as Latin letters).
+  lf->lfCharSet = DEFAULT_CHARSET;
   return true;
 }
 
@@ -420,7 +423,8 @@ void CMyLabel::Paint(HDC dc) {
     text = buf;
   }
   ui::SelectObjectScope sel(dc, Font());
-  SetTextColor(dc, IsWindowEnabled(hwnd()) ? colors_[kText] : colors_[kDisabled]);
+  // A label is drawn in its text colour, enabled or not; the disabled colour is kept for callers.
+  SetTextColor(dc, colors_[kText]);
   SetBkMode(dc, TRANSPARENT);
   UINT fmt = DT_WORDBREAK | DT_NOPREFIX;
   if (center_) {

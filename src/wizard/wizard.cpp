@@ -145,7 +145,11 @@ int CWizard::DoModal(const char* section) {
   char best[CProfileReader::kSectionNameSize] = {};
   if (!section || !Config().FindBestSection(section, best)) return -1;
   std::unique_ptr<CMyDialog> dlg(NewPage(best));
-  if (!dlg) dlg.reset(new CNormalPage(context_, hwnd()));
+  if (!dlg) {
+    // Modal pages are the same page types as the wizard's: any other section is no page.
+    env_.Log().Write("%s Section is invalid dialog section", best);
+    return -1;
+  }
   dlg->SetConfig(best);
   return static_cast<int>(dlg->DoModal());
 }
@@ -166,11 +170,21 @@ void CWizard::EndMessageLoop() {
   PostQuitMessage(0);
 }
 
-bool CWizard::ToggleObject(const char* objectName) {
+bool CWizard::ToggleObject(const char* objectNames) {
   CMyDialog* page = CurrentPage();
-  if (!page) return false;
+  if (!page || !objectNames) return false;
+  // One name or a comma-separated list of names: each is toggled.
   bool found = false;
-  for (int k = 0; k < 8; ++k) found = page->GetSkin().List(static_cast<ObjKind>(k)).ToggleByName(objectName) || found;
+  std::string list = objectNames;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    std::string name = text::Trimmed(list.substr(start, comma - start), " \t\"");
+    if (!name.empty())
+      for (int k = 0; k < 8; ++k) found = page->GetSkin().List(static_cast<ObjKind>(k)).ToggleByName(name.c_str()) || found;
+    start = comma + 1;
+  }
   return found;
 }
 
@@ -183,6 +197,14 @@ int CWizard::AddDialog(const char* sectionName) {
   if (PageCount() >= kMaxPages) {
     env_.Log().Write("Dialog [%s] not created: a wizard has at most %d pages", sectionName, kMaxPages);
     return -1;
+  }
+  // A page is known by its most specific section variant, however its name was given (the DIALOGS list
+  // names the base section, OpenDlg resolves it): one page per section, created once.
+  char best[CProfileReader::kSectionNameSize] = {};
+  if (Config().FindBestSection(sectionName, best)) {
+    sectionName = best;
+    for (int i = 0; i < PageCount(); ++i)
+      if (lstrcmpiA(pages_[i]->SectionName(), best) == 0) return i;
   }
   std::unique_ptr<CMyDialog> page(NewPage(sectionName));
   if (page && page->SetConfig(sectionName) && page->CreatePage(hwnd())) {
@@ -220,6 +242,7 @@ bool CWizard::ShowDialog(int index, const char* parameter) {
     EnableWindow(old->hwnd(), FALSE);
   }
   CMyDialog* page = pages_[index].get();
+  env_.Log().Write("Show dialog [%s]", page->SectionName());
   CDlgSkin& skin = page->GetSkin();
   if (skin.OwnRect() || forceLayout_) {
     forceLayout_ = false;
@@ -319,12 +342,26 @@ void CWizard::RunInstallingCommand() {
 
 void CWizard::RunEndCommand() { RunSectionCommand("END_CMD", "INST_END_CMD", "UNINST_END_CMD", "REINST_END_CMD"); }
 
-void CWizard::RefreshPages() {
+void CWizard::RefreshPageTexts() {
   Progress(90, pages_.size());
   for (auto& p : pages_) {
     p->Refresh();
     Progress(0, 0);
   }
+}
+
+void CWizard::OnLanguageRefresh() {
+  if (!refreshPending_ && !rebuildPending_) Post(kLanguageChanged);
+  refreshPending_ = true;
+}
+
+void CWizard::OnLanguageRebuild() {
+  if (!refreshPending_ && !rebuildPending_) Post(kLanguageChanged);
+  rebuildPending_ = true;
+}
+
+void CWizard::RefreshPages() {
+  RefreshPageTexts();
   Post(WM_NAVIGATE, 0, 0);
 }
 
@@ -341,6 +378,9 @@ void CWizard::Rebuild() {
   LONG ex = GetWindowLongA(hwnd(), GWL_EXSTYLE);
   SetWindowLongA(hwnd(), GWL_EXSTYLE, env_.Options().rightAlign ? (ex | WS_EX_LAYOUTRTL) : (ex & ~WS_EX_LAYOUTRTL));
   forceLayout_ = true;
+  // The pages are rebuilt in the new language while the window stands in for the wizard; it goes when
+  // they are done, and the current page is shown again once.
+  RefreshPageTexts();
   window.reset();
   ShowWindow(hwnd(), SW_SHOW);
   SetForegroundWindow(hwnd());
@@ -383,6 +423,15 @@ LRESULT CWizard::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case kCheckStarted:
       CheckStarted();
       return 0;
+    case kLanguageChanged: {
+      const bool rebuild = rebuildPending_, refresh = refreshPending_;
+      refreshPending_ = rebuildPending_ = false;
+      if (rebuild)
+        Rebuild();
+      else if (refresh)
+        RefreshPages();
+      return 0;
+    }
     case WM_END_WAIT:
       EnableWindow(hwnd(), TRUE);
       if (background_) EnableWindow(background_, TRUE);

@@ -59,6 +59,8 @@ class CWizard : public ui::Window, public ICommandHost, public ILanguageListener
   void RunEndCommand();
   // After a language change: every page refreshes, then the current page is shown again.
   void RefreshPages();
+  // The pages' refresh alone (no re-show).
+  void RefreshPageTexts();
 
   // Another engine in place of the embedded command engine (not owned; tests observe commands through
   // it); null: the embedded engine.
@@ -85,8 +87,11 @@ class CWizard : public ui::Window, public ICommandHost, public ILanguageListener
   }
 
   // ILanguageListener
-  void OnLanguageRefresh() override { RefreshPages(); }
-  void OnLanguageRebuild() override { Rebuild(); }
+  // Both come from one language change (the rebuild only when the user chose it) and are handled together
+  // once the change is complete: the pages are refreshed once, while the language-change window shows when
+  // the wizard is rebuilt, and the current page is shown again once.
+  void OnLanguageRefresh() override;
+  void OnLanguageRebuild() override;
 
   int PageCount() const { return static_cast<int>(pages_.size()); }
   CMyDialog* Page(int i) const { return i >= 0 && i < PageCount() ? pages_[i].get() : nullptr; }
@@ -106,6 +111,8 @@ class CWizard : public ui::Window, public ICommandHost, public ILanguageListener
  private:
   // Posted after the start command: the first page must be showing by then.
   static constexpr UINT kCheckStarted = WM_APP + 0x21;
+  // Posted by a language change.
+  static constexpr UINT kLanguageChanged = WM_APP + 0x22;
   CProfileReader& Config();
   void Start();
   // No page shown after the start command (and the program not ending): the start fails visibly.
@@ -136,6 +143,8 @@ class CWizard : public ui::Window, public ICommandHost, public ILanguageListener
   HWND progress_ = nullptr;
   HWND background_ = nullptr;
   std::function<bool()> itemsRemain_;
+  bool refreshPending_ = false;
+  bool rebuildPending_ = false;
 };
 
 // The wizard in its role as the receiver of every command.

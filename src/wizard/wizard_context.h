@@ -6,10 +6,12 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "commands/command_record.h"
+#include "ui/window.h"
 
 class CEnvironment;
 class CLog;
@@ -50,6 +52,15 @@ class CWizardContext {
     return resultSource_ ? resultSource_() : std::vector<std::string>();
   }
 
+  // Builds the destination-folder panel of a page (a DEST_DIR. object): created as a child of owner for
+  // the object section. Without a factory a page gets the empty panel of the template.
+  using DestDirPanelFactory = std::function<std::unique_ptr<ui::Window>(HWND owner, const char* section)>;
+  void SetDestDirPanelFactory(DestDirPanelFactory factory) { destDirFactory_ = std::move(factory); }
+  std::unique_ptr<ui::Window> CreateDestDirPanel(HWND owner, const char* section) const {
+    return destDirFactory_ ? destDirFactory_(owner, section) : nullptr;
+  }
+  bool HasDestDirPanelFactory() const { return static_cast<bool>(destDirFactory_); }
+
   // The resource module of the product (null when none is loaded).
   HINSTANCE ResourceModule() const;
 
@@ -60,4 +71,5 @@ class CWizardContext {
   bool backColorGiven_ = false;
   COLORREF backColor_ = 0;
   std::function<std::vector<std::string>()> resultSource_;
+  DestDirPanelFactory destDirFactory_;
 };

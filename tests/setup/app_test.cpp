@@ -333,6 +333,34 @@ TEST_F(App, SilentRunsEndWithTheCodeOfTheirFirstFailure) {
   }
 }
 
+// The minimum requirement of a first install: an unsupported system ends the run with code 4; in a silent
+// run its message goes to the log instead of a message box.
+TEST_F(App, MinimumRequirementEndsAFirstInstallOnAnUnsupportedSystem) {
+  const std::string os =
+      "[OS_DEFINE]\r\n0X00020A00 = WTEST\r\n0X00020A00.64 = WTEST\r\n0X00020601 = WTEST\r\n0X00020601.64 = WTEST\r\n"
+      "0X00020501 = WTEST\r\n0X00020502.64.PRO = WTEST\r\n0X00020600 = WTEST\r\n0X00020600.64 = WTEST\r\n";
+  const std::string identity =
+      "[PROGRAM_INFO]\r\nMFG = CvAppTest\r\nMDL = CV-1\r\nVIDPID = VID_1&PID_2\r\nPROGRAM_NAME = App Test\r\n"
+      "[PROGRAM_LANG_INFO]\r\n0x0009 = English\r\n";
+  {
+    ScratchCd cd("app_req", "setup.exe", "none.txt",
+                 identity + os + "[SYSTEM_REQUIREMENT]\r\nUNSUPPORTED_OS = W95 , \"WTEST\"\r\n");
+    cd.File("data\\cvinst.cvi", Sections({"INSTALL_START_INFO"}));
+    cd.RunLine(" /S");
+    EXPECT_EQ(cd.ExitCode(), 4) << cd.Log();
+    EXPECT_TRUE(cd.Logged("Requirement message: This Windows Version is not supported.")) << cd.Log();
+    EXPECT_TRUE(cd.Logged("This system could not satisfy the installer Minimum Requirement!")) << cd.Log();
+  }
+  {
+    ScratchCd cd("app_req_ok", "setup.exe", "none.txt",
+                 identity + os + "[SYSTEM_REQUIREMENT]\r\nUNSUPPORTED_OS = W95, WME\r\nFREE_SPACE = 1\r\n");
+    cd.File("data\\cvinst.cvi", Sections({"INSTALL_START_INFO"}));
+    cd.RunLine(" /S");
+    EXPECT_NE(cd.ExitCode(), 4) << cd.Log();
+    EXPECT_FALSE(cd.Logged("Minimum Requirement!")) << cd.Log();
+  }
+}
+
 TEST_F(App, AnotherInstanceWithoutItsWindowEndsTheRun) {
   HANDLE mutex = CreateMutexA(nullptr, TRUE, "App Test Installer Program");
   ScratchCd cd("app_instance", "setup.exe", "none.txt", kData);

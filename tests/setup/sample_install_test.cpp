@@ -224,13 +224,23 @@ TEST(SampleInstall, TheWizardInstallsThroughTheInstallPage) {
     return top.found != nullptr;
   }, 30000));
   HWND wizard = top.found;
-  // Welcome -> information page -> Install.
-  HWND next = nullptr;
-  ASSERT_TRUE(gui_driver::WaitUntil([&] { return (next = Control(wizard, "&Next >")) != nullptr; }, 15000))
-      << gui_driver::Describe(wizard);
+  // Welcome, licence (accepted), setup type, components, printer connection, device connection, information
+  // page: Next on each until the Install button.
   HWND install = nullptr;
-  ASSERT_TRUE(ClickUntil(next, [&] { return (install = Control(wizard, "&Install")) != nullptr; }))
-      << gui_driver::Describe(wizard);
+  for (int page = 0; page < 12; ++page) {
+    HWND next = nullptr;
+    ASSERT_TRUE(gui_driver::WaitUntil([&] {
+      if ((install = Control(wizard, "&Install")) != nullptr) return true;
+      if (HWND agree = Control(wizard, "Yes, I agree")) {
+        if (gui_driver::GetCheck(agree) != BST_CHECKED) ClickUntil(agree, [&] { return gui_driver::GetCheck(agree) == BST_CHECKED; });
+      }
+      return (next = Control(wizard, "&Next >")) != nullptr;
+    }, 15000)) << gui_driver::Describe(wizard);
+    if (install) break;
+    ASSERT_TRUE(ClickUntil(next, [&] { return !gui_driver::IsVisible(next) || Control(wizard, "&Install") != nullptr; }))
+        << gui_driver::Describe(wizard);
+  }
+  ASSERT_NE(install, nullptr) << gui_driver::Describe(wizard);
   HWND list = nullptr;
   ASSERT_TRUE(ClickUntil(install, [&] {
     return Control(wizard, "Copying files", "Static") || Control(wizard, nullptr, "SysListView32") ||
@@ -242,9 +252,18 @@ TEST(SampleInstall, TheWizardInstallsThroughTheInstallPage) {
     return list != nullptr || Control(wizard, "&Finish") != nullptr;
   }, 60000)) << gui_driver::Describe(wizard);
   if (list) Shot("sample_install1_page");
+  // The printer settings, the printer's name and the test page: Next on each until the finish page.
   HWND finish = nullptr;
-  ASSERT_TRUE(gui_driver::WaitUntil([&] { return (finish = Control(wizard, "&Finish")) != nullptr; }, 90000))
-      << gui_driver::Describe(wizard);
+  for (int page = 0; page < 8 && !finish; ++page) {
+    HWND next = nullptr;
+    ASSERT_TRUE(gui_driver::WaitUntil([&] {
+      return (finish = Control(wizard, "&Finish")) != nullptr || (next = Control(wizard, "&Next >")) != nullptr;
+    }, 90000)) << gui_driver::Describe(wizard);
+    if (finish) break;
+    ASSERT_TRUE(ClickUntil(next, [&] { return !gui_driver::IsVisible(next) || Control(wizard, "&Finish") != nullptr; }))
+        << gui_driver::Describe(wizard);
+  }
+  ASSERT_NE(finish, nullptr) << gui_driver::Describe(wizard);
   Shot("sample_finish_page");
   ASSERT_TRUE(ClickUntil(finish, [&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }));
   DWORD code = 1;

@@ -74,7 +74,8 @@ TEST(SamplePages, WelcomeAndInformationInTwoLanguages) {
 
   ASSERT_EQ(wizard.Create(Env().ProgramName()), 2);
   ASSERT_TRUE(wizard.InitDialogs("INSTALL_START_INFO", nullptr));
-  ASSERT_EQ(wizard.PageCount(), 5);
+  // The pages of an install, in their order (this wizard has no page classes: every page is a generic one).
+  ASSERT_EQ(wizard.PageCount(), 13);
   wizard.Post(WM_START, 1);
   ASSERT_TRUE(Pump([&] { return wizard.CurrentIndex() == 0 && IsWindowVisible(wizard.Page(0)->hwnd()); }));
 
@@ -121,16 +122,23 @@ TEST(SamplePages, WelcomeAndInformationInTwoLanguages) {
     EXPECT_NE(welcome->Description()->LabelText(), "");
     Shot(std::string("sample_welcome_") + l.abbr + "_hover");
 
+    // Next leads to the licence; the information page comes before the copy.
     ClickButton(welcome, "BUTTON.WELCOME_NEXT");
     ASSERT_TRUE(Pump([&] { return wizard.CurrentIndex() == 1 && IsWindowVisible(wizard.Page(1)->hwnd()); }))
         << "current " << wizard.CurrentIndex() << " enabled " << IsWindowEnabled(wizard.hwnd()) << "\n"
         << testing_support::ReadFileBytes(wiz_test::Log().FileName()).substr(0) << gui_driver::Describe(wizard.hwnd());
-    CMyDialog* info = wizard.Page(1);
+    EXPECT_STREQ(wizard.Page(1)->SectionName(), "LICENSE.AGREEMENT");
+    const int infoIndex = wizard.FindDialog("NORMAL.INFO");
+    ASSERT_EQ(infoIndex, 6);
+    wizard.ShowDialog(infoIndex, "");
+    CMyDialog* info = wizard.Page(infoIndex);
     EXPECT_EQ(Text(info, "STATIC.INFO_TITLE"), l.info);
     ASSERT_TRUE(Control(info, ObjKind::Edit, "EDIT.README"));
     Shot(std::string("sample_info_") + l.abbr);
 
     ClickButton(info, "BUTTON.BACK");
+    ASSERT_TRUE(Pump([&] { return wizard.CurrentIndex() == infoIndex - 1; })) << "Back follows the list order";
+    wizard.ShowDialog(0, "");
     ASSERT_TRUE(Pump([&] { return wizard.CurrentIndex() == 0 && IsWindowVisible(welcome->hwnd()); }));
   }
   Env().SetLanguage(0x0009, true);
