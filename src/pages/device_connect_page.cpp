@@ -226,6 +226,13 @@ void CDeviceConnnectDlg::Finish(bool success) {
   RunNextCommand(success);
 }
 
+void CDeviceConnnectDlg::OnLeavePage() {
+  // The search for the printer belongs to the page while it is shown.
+  StopWorker(polling_, "Polling Thread");
+  StopWorker(pnp_, "Pnp Wait Thread");
+  CMyDialog::OnLeavePage();
+}
+
 void CDeviceConnnectDlg::OnNext() {
   if (!IsWindowVisible(hwnd()) || finishing_) return;
   EnableWindow(Item(IDC_BUTTON_NEXT), FALSE);
@@ -301,7 +308,8 @@ INT_PTR CDeviceConnnectDlg::DialogProc(UINT msg, WPARAM wp, LPARAM lp) {
       }
       if (PnPWaitRunning()) StopWorker(pnp_, "Pnp Wait Thread");
       CloseWarning();
-      Finish(true);
+      // A page that is no longer shown does not move the wizard.
+      if (IsWindowVisible(hwnd())) Finish(true);
       return TRUE;
     default:
       break;

@@ -73,6 +73,8 @@ class CDeviceConnnectDlg : public CMyDialog {
   void Register();
   void Unregister();
   void OnNext();
+  // Leaving the page stops its threads.
+  void OnLeavePage() override;
   void Finish(bool success);
   void CloseWarning();
 

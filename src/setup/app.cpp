@@ -532,7 +532,7 @@ void CSetupApp::WireInstallEngine() {
   m_wizard->SetPageFactory(CWizard::PageType("INSTALL1."), [this](CWizardContext& ctx, HWND wizard) -> CMyDialog* {
     return new CInstall1Page(
         ctx, wizard, m_items, &m_printers, [this](const char* type) { return Commands().Execute(type); },
-        [this] { m_wizard->RunInstallingCommand(); });
+        [this] { m_wizard->RunInstallingCommand(true); });
   });
   WireNetworkPages();
 }

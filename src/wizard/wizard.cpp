@@ -313,10 +313,14 @@ void CWizard::RunStartCommand() {
     PostCommand("CT_COMMAND", section.c_str());
 }
 
-void CWizard::RunSectionCommand(const char* key, const char* inst, const char* uninst, const char* reinst) {
+void CWizard::RunSectionCommand(const char* key, const char* inst, const char* uninst, const char* reinst, bool now) {
+  auto run = [&](const char* section) {
+    if (now) commands_.Execute("CT_COMMAND", section);
+    else PostCommand("CT_COMMAND", section);
+  };
   std::string section;
   if (Config().GetText(startSection_, key, &section, true) && !section.empty()) {
-    PostCommand("CT_COMMAND", section.c_str());
+    run(section.c_str());
     return;
   }
   base::ScopedKey k;
@@ -333,11 +337,11 @@ void CWizard::RunSectionCommand(const char* key, const char* inst, const char* u
   } else if (value >= 3 && value <= 5) {
     byType = reinst;
   }
-  PostCommand("CT_COMMAND", byType);
+  run(byType);
 }
 
-void CWizard::RunInstallingCommand() {
-  RunSectionCommand("INSTALLING_CMD", "INST_INSTALLING_CMD", "UNINST_INSTALLING_CMD", "REINST_INSTALLING_CMD");
+void CWizard::RunInstallingCommand(bool now) {
+  RunSectionCommand("INSTALLING_CMD", "INST_INSTALLING_CMD", "UNINST_INSTALLING_CMD", "REINST_INSTALLING_CMD", now);
 }
 
 void CWizard::RunEndCommand() { RunSectionCommand("END_CMD", "INST_END_CMD", "UNINST_END_CMD", "REINST_END_CMD"); }

@@ -55,7 +55,8 @@ class CWizard : public ui::Window, public ICommandHost, public ILanguageListener
   int PostCommand(const char* type, const char* p1 = nullptr, const char* p2 = nullptr, const char* p3 = nullptr,
                   const char* p4 = nullptr, const char* p5 = nullptr);
   void RunStartCommand();
-  void RunInstallingCommand();
+  // now: executed at once instead of posted (a page that posts its Next command right after).
+  void RunInstallingCommand(bool now = false);
   void RunEndCommand();
   // After a language change: every page refreshes, then the current page is shown again.
   void RefreshPages();
@@ -119,7 +120,7 @@ class CWizard : public ui::Window, public ICommandHost, public ILanguageListener
   void CheckStarted();
   // After a language change chosen by the user: hide, switch the layout, show again.
   void Rebuild();
-  void RunSectionCommand(const char* key, const char* inst, const char* uninst, const char* reinst);
+  void RunSectionCommand(const char* key, const char* inst, const char* uninst, const char* reinst, bool now = false);
   void Progress(WPARAM wp, LPARAM lp);
   int Execute(COMMAND_RECORD& record);
   // A page object for the section's page type (null when the name is no page).

@@ -84,6 +84,23 @@ bool WaitForProcessGone(const char* exe, DWORD ms) {
 // Other tests run the sample with stand-in modules that cannot remove what they install: what they may have
 // left of the product goes before a test takes its first snapshot.
 void RemoveProductResidue() {
+  // The sample's queues and driver (left by a run that failed half-way).
+  DWORD needed = 0, count = 0;
+  EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buffer(needed + 1);
+  if (EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &count)) {
+    auto* info = reinterpret_cast<PRINTER_INFO_2A*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i) {
+      if (!info[i].pDriverName || lstrcmpiA(info[i].pDriverName, kDriver) != 0) continue;
+      HANDLE printer = nullptr;
+      PRINTER_DEFAULTSA all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+      if (OpenPrinterA(info[i].pPrinterName, &printer, &all)) {
+        DeletePrinter(printer);
+        ClosePrinter(printer);
+      }
+    }
+  }
+  DeletePrinterDriverExA(nullptr, nullptr, const_cast<char*>(kDriver), DPD_DELETE_UNUSED_FILES, 0);
   DeleteRegTree(HKEY_LOCAL_MACHINE, kTree);
   DeleteRegTree(HKEY_LOCAL_MACHINE, kAddRemove);
   char folder[MAX_PATH] = {};
