@@ -203,8 +203,7 @@ class CCmdOperator {
   bool DeleteAll(const COMMAND_RECORD& c);
   bool FindLocalPrinter(const COMMAND_RECORD& c);
   bool OpenTestPage(const COMMAND_RECORD& c);
-  // Commands whose engines come with later parts of the installer (cmd_pending.cpp): each logs that its
-  // engine is not there yet and fails.
+  // CT_OPEN_WIRELESS (cmd_network.cpp).
   bool OpenWireless(const COMMAND_RECORD& c);
   // CT_APP_TERMINATE step 2 (cmd_files.cpp): when the item set reports that nothing is installed, the
   // network pages clean up (cancel form, NETWORK option), what the installed history lists is removed and

@@ -1,8 +1,7 @@
 // What the install engine and the command engine ask the item set: whether anything of the product is
 // installed. The item set (CItem) implements it; the application object hands it to the command engine
-// and to the copy page. Until an item set is handed over, callers use NothingInstalled below, which logs
-// that the item set is not there yet and answers that something is installed, so that nothing is removed
-// on a guess.
+// and to the copy page. Callers ask through NothingInstalled below: without an item set (a caller that was
+// given none) it logs so and answers that something is installed, so that nothing is removed on a guess.
 #pragma once
 
 class CLog;
@@ -18,5 +17,5 @@ class IInstalledItems {
 };
 
 // True when items is given and reports that nothing is installed. Without an item set: logs
-// "<step> : the item set is not there yet; <kept>" and returns false.
+// "<step> : no item set given; <kept>" and returns false.
 bool NothingInstalled(IInstalledItems* items, CLog& log, const char* step, const char* kept);

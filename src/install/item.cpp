@@ -212,7 +212,7 @@ bool CItem::WriteAll() {
   WriteDefaultCopyFileInfo();
   WriteShortcutInfo();
   if (m_printers) SetPrinterInfo(m_printers, true);
-  else m_env.Log().Write("Printer table is not available yet: the printer items are not handed over");
+  else m_env.Log().Write("No printer table given: the printer items are not handed over");
   return true;
 }
 

@@ -151,8 +151,6 @@ CInstallPage::CInstallPage(CWizardContext& ctx, HWND parent, CItem& items, IPrin
 
 CInstallPage::~CInstallPage() { EndThreads(); }
 
-BOOL CInstallPage::OnInitDialog() { return CMyDialog::OnInitDialog(); }
-
 void CInstallPage::InitFixedControls() {
   CMyDialog::InitFixedControls();
   ApplyObjectSection("FIXED_CANCEL", Item(kCancelButton), kPlainControl);
@@ -281,7 +279,6 @@ void CInstallPage::OnInstallState(WPARAM state, LPARAM index) {
     case kStateSucceeded: {
       bool ok = state == kStateSucceeded;
       run_.ApplyResult(i, ok, setupType_);
-      if (!ok) items_.GetItem(i).SetInstalled(false);
       SetRow(current_, Format(ok ? completed_ : fail_, items_.GetItem(i).DisplayName()), ok ? kIconSucceeded : kIconFailed);
       ++current_;
       break;

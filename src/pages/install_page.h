@@ -101,7 +101,6 @@ class CInstallPage : public CInstallPageBase {
   int RowCount() const { return static_cast<int>(rows_.size()); }
 
  protected:
-  BOOL OnInitDialog() override;
   INT_PTR DialogProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:

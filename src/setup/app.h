@@ -154,8 +154,7 @@ class CSetupApp : public ui::IdleHandler, private IItemCommands, private IDevice
   void ApplyScriptDefaultPrinter();
   // IItemCommands: the item set's commands go through the wizard's command engine.
   bool RunItemCommand(const char* type, const char* parameter) override;
-  // Steps of engines still to come: each logs that its engine is not there yet.
-  // The items' minimum requirement (the component pages).
+  // The minimum requirement of the product (CSysRequirement; in a silent run its message goes to the log).
   bool ItemsMeetMinimumRequirement();
   // MyInstall for each selected item (the install run), the results applied at once; false when an item
   // failed (its failure recorded).

@@ -839,7 +839,7 @@ TEST_F(CommandEngine, TerminateCleansUpOnlyWhenTheItemSetSaysNothingIsInstalled)
     bool removed;
     const char* logLine;
   } cases[] = {
-      {"none", false, "Terminate : the item set is not there yet; installed key kept"},
+      {"none", false, "Terminate : no item set given; installed key kept"},
       {"installed", false, nullptr},
       {"nothing", true, "Nothing is installed: removing what the installed history lists"},
   };

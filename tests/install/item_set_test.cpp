@@ -209,7 +209,7 @@ TEST(ItemSet, WriteAllRecords) {
   ASSERT_TRUE(set.Init(""));
   set.GetItem(0).SetSelected(true);
   EXPECT_TRUE(set.WriteAll());
-  EXPECT_TRUE(cd.Logged("Printer table is not available yet: the printer items are not handed over"));
+  EXPECT_TRUE(cd.Logged("No printer table given: the printer items are not handed over"));
   std::string src = cd.Path(""), dest = cd.Env().Destination();
   // Item records of both items; the selected one with InstallNow.
   EXPECT_EQ(Reg(std::string(kInstalling) + "\\Items\\PCL6", "InstallNow"), "1");
