@@ -11,9 +11,9 @@ rm -rf "$cd"; mkdir -p "$cd"
 cp -r "$here/sample/." "$cd/"
 cp "$bld/bin/setup.exe" "$cd/Setup.exe"
 # The companion modules, where the data file and the defaults look for them: the reference installer,
-# utility and pre-installer modules, the uninstaller and opener programs; stand-ins for the others.
-for m in Cvrmtint Cvdiag CvNetMan Setip; do cp "$bld/bin/$m.dll" "$cd/data/"; done
-for m in Cvrun.dll Cvutil.dll CVpre.dll CVDelAll.exe Cvopen.exe; do cp "$bld/bin/reference/$m" "$cd/data/"; done
+# utility, pre-installer and diagnosis modules, the uninstaller and opener programs; stand-ins for the others.
+for m in Cvrmtint CvNetMan Setip; do cp "$bld/bin/$m.dll" "$cd/data/"; done
+for m in Cvrun.dll Cvutil.dll CVpre.dll Cvdiag.dll CVDelAll.exe Cvopen.exe; do cp "$bld/bin/reference/$m" "$cd/data/"; done
 mkdir -p "$cd/data/Setup/Bin" && cp "$bld/bin/cvwsp.dll" "$cd/data/Setup/Bin/"
 # The sample's own resource module (bitmaps of the pages).
 cp "$bld/bin/resource/CVres.dll" "$cd/"

@@ -7,6 +7,20 @@
 namespace testing_support {
 
 namespace {
+const char kPrinterDescription[] =
+    "*PPD-Adobe: \"4.3\"\r\n*FormatVersion: \"4.3\"\r\n*FileVersion: \"1.0\"\r\n"
+    "*LanguageVersion: English\r\n*LanguageEncoding: ISOLatin1\r\n*PCFileName: \"CVTEST.PPD\"\r\n"
+    "*Manufacturer: \"CvModTest\"\r\n*ModelName: \"CvModTest printer\"\r\n*NickName: \"CvModTest printer\"\r\n"
+    "*PSVersion: \"(3010.000) 0\"\r\n*LanguageLevel: \"3\"\r\n*ColorDevice: True\r\n"
+    "*DefaultColorSpace: RGB\r\n*DefaultResolution: 300dpi\r\n"
+    "*OpenUI *PageSize: PickOne\r\n*DefaultPageSize: A4\r\n"
+    "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\r\n*CloseUI: *PageSize\r\n"
+    "*DefaultPageRegion: A4\r\n*PageRegion A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\r\n"
+    "*DefaultImageableArea: A4\r\n*ImageableArea A4/A4: \"18 18 577 824\"\r\n"
+    "*DefaultPaperDimension: A4\r\n*PaperDimension A4/A4: \"595 842\"\r\n"
+    "*DefaultFont: Courier\r\n*Font Courier: Standard \"(002.004S)\" Standard ROM\r\n"
+    "*Font Helvetica: Standard \"(001.006S)\" Standard ROM\r\n";
+
 std::string DriverFolder() {
   char dir[MAX_PATH] = {};
   DWORD n = 0;
@@ -34,11 +48,14 @@ bool SpoolerFixture::AddDriver(const std::string& driver) {
   if (folder.empty()) return false;
   std::string three = folder + "\\3";
   CreateDirectoryA(three.c_str(), nullptr);
+  // The driver files are dummies; the data file is a small PostScript printer description, which Wine's
+  // PostScript driver reads for every queue: with it the queues print (A4 at 300 dpi).
   for (const char* f : {"cvtestdrv.dll", "cvtestui.dll", "cvtest.ppd"}) {
     HANDLE h = CreateFileA((three + "\\" + f).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
+    const std::string content = std::string(f) == "cvtest.ppd" ? kPrinterDescription : "MZ";
     DWORD w = 0;
-    WriteFile(h, "MZ", 2, &w, nullptr);
+    WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &w, nullptr);
     CloseHandle(h);
   }
   DRIVER_INFO_3A info = {};
@@ -73,6 +90,64 @@ void SpoolerFixture::RememberRename(const std::string& from, const std::string& 
 
 bool RenamedOnlyInTheEnumeration(const std::string& oldName, const std::string& newName) {
   return !ReadQueue(newName).exists && ReadQueue(oldName).name == newName;
+}
+
+namespace {
+const char kPortsKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Ports";
+}  // namespace
+
+FilePort::FilePort(const std::string& path) : path_(path) {
+  DeleteFileA(path_.c_str());
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kPortsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) == 0) {
+    RegSetValueExA(key, path_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
+    RegCloseKey(key);
+  }
+}
+
+FilePort::~FilePort() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPortsKey, 0, KEY_SET_VALUE, &key) == 0) {
+    RegDeleteValueA(key, path_.c_str());
+    RegCloseKey(key);
+  }
+  DeleteFileA(path_.c_str());
+}
+
+std::string FilePort::Printed() const {
+  std::string text;
+  HANDLE h = CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return text;
+  char buffer[65536];
+  DWORD read = 0;
+  while (ReadFile(h, buffer, sizeof buffer, &read, nullptr) && read > 0) text.append(buffer, read);
+  CloseHandle(h);
+  return text;
+}
+
+std::string PostScriptText(const std::string& postscript) {
+  std::string text;
+  const std::string marker = " glyphshow";
+  for (size_t at = postscript.find(marker); at != std::string::npos; at = postscript.find(marker, at + 1)) {
+    size_t slash = postscript.rfind('/', at);
+    if (slash == std::string::npos) continue;
+    std::string glyph = postscript.substr(slash + 1, at - slash - 1);
+    static const struct {
+      const char* name;
+      char c;
+    } kNames[] = {{"space", ' '},  {"period", '.'}, {"colon", ':'},  {"slash", '/'},  {"hyphen", '-'},
+                  {"comma", ','},  {"zero", '0'},   {"one", '1'},    {"two", '2'},    {"three", '3'},
+                  {"four", '4'},   {"five", '5'},   {"six", '6'},    {"seven", '7'},  {"eight", '8'},
+                  {"nine", '9'},   {"underscore", '_'}, {"parenleft", '('}, {"parenright", ')'}};
+    if (glyph.size() == 1) {
+      text += glyph;
+      continue;
+    }
+    for (const auto& n : kNames)
+      if (glyph == n.name) text += n.c;
+  }
+  return text;
 }
 
 QueueFacts ReadQueue(const std::string& name) {

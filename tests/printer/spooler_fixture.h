@@ -23,6 +23,27 @@ class SpoolerFixture {
   std::vector<std::string> drivers_, queues_, renamed_;
 };
 
+// A local port that is a file: what a queue on it prints is written to that file (Wine's local port monitor
+// writes file ports; it does not write LPT ports). The port is a value of the local ports key, removed again
+// by the destructor with the file.
+class FilePort {
+ public:
+  explicit FilePort(const std::string& path);
+  ~FilePort();
+  FilePort(const FilePort&) = delete;
+  FilePort& operator=(const FilePort&) = delete;
+  const std::string& name() const { return path_; }
+  // What was printed so far ("" when nothing).
+  std::string Printed() const;
+
+ private:
+  std::string path_;
+};
+
+// The text that a page printed by Wine's PostScript driver shows: its glyphs ("/H glyphshow" and so on) in
+// order, with "/space" as a blank.
+std::string PostScriptText(const std::string& postscript);
+
 // Level-2 facts of a local queue ("" / 0 when it does not exist).
 struct QueueFacts {
   bool exists = false;
