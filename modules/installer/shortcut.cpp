@@ -132,14 +132,21 @@ bool CreateShortcut(const Run& run, const std::string& key) {
     return false;
   }
   std::string folder = modcommon::FolderOf(path);
+  // The folders that this shortcut brings into being, deepest first: taken away again when the link cannot
+  // be saved, as nothing would record them.
+  std::vector<std::string> missing;
+  for (std::string f = folder; f.size() > 3 && !modcommon::FolderExists(f); f = modcommon::FolderOf(f))
+    missing.push_back(f);
   if (!modcommon::MakeFolders(folder)) {
     run.log.WriteError(GetLastError(), "Cannot create the shortcut folder %s", folder.c_str());
     return false;
   }
   if (!SaveLink(run.log, path, target, StringOr(key, "Argument"), modcommon::Unquoted(StringOr(key, "Start_in")),
                 modcommon::Unquoted(StringOr(key, "Icon_File")),
-                static_cast<int>(modcommon::DwordOr(key, "Icon_Index", 0)), StringOr(key, "Icon_Description")))
+                static_cast<int>(modcommon::DwordOr(key, "Icon_Index", 0)), StringOr(key, "Icon_Description"))) {
+    for (const std::string& f : missing) RemoveDirectoryA(f.c_str());
     return false;
+  }
   run.log.Write("Shortcut %s -> %s created", path.c_str(), target.c_str());
   modcommon::WriteString(key, "Shortcut_Path", path);
   if (modcommon::DwordOr(key, "Delete", 1) != 0) run.Record(history::kShortcut, path);

@@ -512,6 +512,16 @@ TEST_F(Shortcuts, BadRecordsMakeNoShortcut) {
     EXPECT_EQ(RegText(kHklm, key, "Shortcut_Path"), "<no value>");
     EXPECT_FALSE(FolderThere(ShellFolder(CSIDL_COMMON_PROGRAMS) + "\\CvModTest " + Pid()));
   }
+  // A link that cannot be saved (a file name longer than the file system takes) leaves no folder behind, not
+  // even the nested folders made for it.
+  std::string key = Record("LONG");
+  SetRegString(kHklm, key, "Name", std::string(300, 'n'));
+  SetRegString(kHklm, key, "Folder_Name", "CvModTest " + Pid() + "\\Nested\\Deeper");
+  EXPECT_EQ(Create(key), 0);
+  EXPECT_NE(Log().find("Save shortcut"), std::string::npos) << Log();
+  EXPECT_FALSE(FolderThere(ShellFolder(CSIDL_COMMON_PROGRAMS) + "\\CvModTest " + Pid()));
+  EXPECT_TRUE(FolderThere(ShellFolder(CSIDL_COMMON_PROGRAMS))) << "the menu itself stays";
+
   EXPECT_EQ(shortcut(0, keys.installing.c_str(), (keys.installing + "\\Shortcut\\NONE").c_str()), 0);
   EXPECT_EQ(shortcut(0, nullptr, nullptr), 0);
   EXPECT_EQ(RegText(kHklm, keys.History(), "NumOfShortcuts"), "<no key>");
