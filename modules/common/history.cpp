@@ -179,12 +179,18 @@ void RemoveAll(const Lists& lists, const modcommon::ModuleLog& log) {
                             : nullptr;
   newestFirst(kFile, [&](const std::string& e) { RemoveFile(e, uninstall, log); });
   newestFirst(kDestDir, [&](const std::string& e) {
+    if (modcommon::IsProtectedFolder(e)) {
+      log.Write("Destination folder %s not removed: a drive root or a system folder", e.c_str());
+      return;
+    }
     if (modcommon::DeleteFolderTree(e)) modcommon::RemoveEmptyParents(e);
   });
   newestFirst(kDir, [&](const std::string& e) { RemoveDirectoryA(modcommon::NoTrailingSlash(e).c_str()); });
   newestFirst(kShortcut, [&](const std::string& e) {
     modcommon::DeleteOrSchedule(e);
-    RemoveDirectoryA(modcommon::FolderOf(e).c_str());  // only when it became empty
+    // The shortcut's own folder goes when it became empty; the desktop and the menus themselves stay.
+    const std::string folder = modcommon::FolderOf(e);
+    if (!modcommon::IsProtectedFolder(folder)) RemoveDirectoryA(folder.c_str());
   });
 }
 

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "base/scoped_handle.h"
+#include "core/history_rules.h"
+#include "system/sysutil.h"
 
 namespace modcommon {
 
@@ -269,6 +271,13 @@ bool DeleteFolderTree(const std::string& path) {
 void RemoveEmptyParents(const std::string& path) {
   for (std::string parent = FolderOf(NoTrailingSlash(path)); parent.size() > 3; parent = FolderOf(parent))
     if (!RemoveDirectoryA(parent.c_str())) break;
+}
+
+bool IsProtectedFolder(const std::string& path) {
+  const std::vector<std::string> folders = ProtectedFolders();
+  std::vector<const char*> list;
+  for (const std::string& f : folders) list.push_back(f.c_str());
+  return history::IsProtectedTree(path.c_str(), list.data(), list.size());
 }
 
 std::string ModulePath(HMODULE module) {

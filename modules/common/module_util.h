@@ -59,6 +59,10 @@ bool DeleteOrSchedule(const std::string& path);
 bool DeleteFolderTree(const std::string& path);
 // Removes the parents of path that are empty, upwards, stopping at the first that is not (never a drive root).
 void RemoveEmptyParents(const std::string& path);
+// True when removing the folder could take something that is not the product's: a path that is not
+// absolute, a drive root, or a Windows, system, profile or shell folder (desktop, start menu, programs, ...)
+// or one above them.
+bool IsProtectedFolder(const std::string& path);
 // Schedules a file for deletion at the next restart.
 bool DeleteAtRestart(const std::string& path);
 // This module's (or program's) own file path.

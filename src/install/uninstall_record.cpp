@@ -11,6 +11,7 @@
 #include "install/copy_file.h"
 #include "log/log.h"
 #include "registry/registry.h"
+#include "system/sysutil.h"
 
 namespace {
 
@@ -49,11 +50,6 @@ bool ReadDword(HKEY key, const char* name, DWORD* value) {
          type == REG_DWORD && size == sizeof *value;
 }
 
-void AddDir(std::vector<std::string>* dirs, const char* dir) {
-  if (!dir || !dir[0]) return;
-  dirs->push_back(dir);
-}
-
 }  // namespace
 
 CUtl::CUtl(CLog& log, const char* defaultKey, bool wow64) : log_(log), wow64_(wow64) {
@@ -70,35 +66,7 @@ CUtl::~CUtl() = default;
 
 const char* CUtl::KeyOrDefault(const char* key) const { return key && key[0] ? key : defaultKey_; }
 
-void CUtl::GatherProtectedDirs() {
-  char path[MAX_PATH + 1];
-  if (GetWindowsDirectoryA(path, MAX_PATH)) AddDir(&protected_, path);
-  if (GetSystemDirectoryA(path, MAX_PATH)) AddDir(&protected_, path);
-  if (GetTempPathA(MAX_PATH, path)) AddDir(&protected_, path);
-  const char* vars[] = {"SystemRoot",       "windir",       "ProgramFiles",  "ProgramFiles(x86)",
-                        "ProgramW6432",     "CommonProgramFiles", "CommonProgramFiles(x86)", "CommonProgramW6432",
-                        "ProgramData",      "ALLUSERSPROFILE", "PUBLIC",    "USERPROFILE",
-                        "APPDATA",          "LOCALAPPDATA",  "TEMP",          "TMP"};
-  for (const char* v : vars) {
-    DWORD n = GetEnvironmentVariableA(v, path, MAX_PATH);
-    if (n > 0 && n < MAX_PATH) AddDir(&protected_, path);
-  }
-  // The shell folders of the user and of all users (desktop, start menu, programs, startup, ...).
-  const char* shell = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-    base::ScopedKey k;
-    if (RegOpenKeyExA(root, shell, 0, KEY_READ, k.receive()) != ERROR_SUCCESS) continue;
-    for (DWORD i = 0;; ++i) {
-      char name[MAX_PATH];
-      DWORD nameSize = sizeof name, type = 0, size = MAX_PATH;
-      LONG rc = RegEnumValueA(k.get(), i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(path), &size);
-      if (rc == ERROR_NO_MORE_ITEMS) break;
-      if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) continue;
-      path[std::min<DWORD>(size, MAX_PATH)] = 0;
-      AddDir(&protected_, path);
-    }
-  }
-}
+void CUtl::GatherProtectedDirs() { protected_ = ProtectedFolders(); }
 
 bool CUtl::IsProtectedTree(const char* path) const {
   std::vector<const char*> dirs;

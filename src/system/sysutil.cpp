@@ -523,3 +523,37 @@ const char* SystemErrorText(DWORD code, char* out, size_t size) {
   out[size - 1] = 0;
   return out;
 }
+
+std::vector<std::string> ProtectedFolders() {
+  std::vector<std::string> folders;
+  auto add = [&folders](const char* folder) {
+    if (folder && folder[0]) folders.push_back(folder);
+  };
+  char path[MAX_PATH + 1];
+  if (GetWindowsDirectoryA(path, MAX_PATH)) add(path);
+  if (GetSystemDirectoryA(path, MAX_PATH)) add(path);
+  if (GetTempPathA(MAX_PATH, path)) add(path);
+  const char* vars[] = {"SystemRoot",  "windir",          "ProgramFiles", "ProgramFiles(x86)", "ProgramW6432",
+                        "CommonProgramFiles", "CommonProgramFiles(x86)", "CommonProgramW6432", "ProgramData",
+                        "ALLUSERSPROFILE", "PUBLIC",     "USERPROFILE",  "APPDATA",           "LOCALAPPDATA",
+                        "TEMP",        "TMP"};
+  for (const char* v : vars) {
+    DWORD n = GetEnvironmentVariableA(v, path, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) add(path);
+  }
+  const char* shell = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    base::ScopedKey k;
+    if (RegOpenKeyExA(root, shell, 0, KEY_READ, k.receive()) != ERROR_SUCCESS) continue;
+    for (DWORD i = 0;; ++i) {
+      char name[MAX_PATH];
+      DWORD nameSize = sizeof name, type = 0, size = MAX_PATH;
+      LONG rc = RegEnumValueA(k.get(), i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(path), &size);
+      if (rc == ERROR_NO_MORE_ITEMS) break;
+      if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) continue;
+      path[size < MAX_PATH ? size : MAX_PATH] = 0;
+      add(path);
+    }
+  }
+  return folders;
+}

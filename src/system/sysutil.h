@@ -8,6 +8,8 @@
 #include <winnetwk.h>
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "core/sysutil_text.h"
 
@@ -129,6 +131,10 @@ bool FileExists(const char* path);
 bool PortExists(const char* name);
 // Removes the folder, then each parent in turn, stopping at the first failure or at a drive root.
 void RemoveEmptyFolders(const char* path);
+// The folders that no removal may take, nor anything above them: the Windows, system and temporary
+// folders, the folders the environment names (program files, program data, the profiles, application data,
+// temp), and the shell folders of the user and of all users (desktop, start menu, programs, startup, ...).
+std::vector<std::string> ProtectedFolders();
 // GetDriveTypeA of the text of path up to and including its first backslash (null path: the running
 // program's); 0 when the path holds no backslash.
 UINT GetProgramDriveType(const char* path = nullptr);

@@ -263,3 +263,30 @@ TEST_F(Uninstaller, WithoutAnInstallFolderOrWithAnotherFolderItRemovesNothing) {
 }
 
 }  // namespace
+
+// Shell and system folders stay: a shortcut right in a profile folder (as on the desktop) goes, its folder
+// not, and a history that lists the temporary folder as a destination folder removes nothing of it.
+TEST_F(Uninstaller, SystemAndShellFoldersStayWhenAHistoryListsThemOrTheyBecomeEmpty) {
+  const std::string profile = dir.File("Public");  // the all-users profile as the uninstaller's environment names it
+  ASSERT_TRUE(PutFile(profile + "\\Monitor.lnk", "x"));
+  const std::string h = keys.InstalledHistory();
+  SetRegString(kHklm, h, "Shortcut1", profile + "\\Monitor.lnk");
+  SetRegDword(kHklm, h, "NumOfShortcuts", 2);
+  SetRegString(kHklm, h, "DestDir1", dir.File("tmp"));
+  SetRegDword(kHklm, h, "NumOfDestDirs", 2);
+  char old[MAX_PATH] = "";
+  const bool hadPublic = GetEnvironmentVariableA("PUBLIC", old, sizeof old) > 0;
+  SetEnvironmentVariableA("PUBLIC", profile.c_str());
+  HANDLE run = StartUninstaller("/P\"" + install + "\"");
+  SetEnvironmentVariableA("PUBLIC", hadPublic ? old : nullptr);
+  ASSERT_TRUE(run);
+  EXPECT_EQ(EndOf(run), 0u) << Log();
+  ExpectEverythingListedGone();
+  EXPECT_FALSE(FileThere(profile + "\\Monitor.lnk"));
+  EXPECT_TRUE(FolderThere(profile)) << "an empty profile folder stays";
+  EXPECT_TRUE(FolderThere(dir.File("tmp")));
+  EXPECT_TRUE(FileThere(copy));
+  EXPECT_NE(Log().find("Destination folder " + dir.File("tmp") + " not removed: a drive root or a system folder"),
+            std::string::npos)
+      << Log();
+}
