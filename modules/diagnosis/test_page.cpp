@@ -259,6 +259,17 @@ void DrawStandardPage(HDC dc, const std::string& printer, const std::string& tex
   DeleteObject(pen);
 }
 
+// One page on the printer, drawn by draw(dc): 1 when it was printed (logged with its job), -1 when not.
+template <class Draw>
+int PrintOnePage(const std::string& printer, const char* title, const char* what, Draw draw) {
+  PrintedDocument document;
+  if (!document.Open(printer, title)) return kFailed;
+  draw(document.dc());
+  if (!document.Finish()) return kFailed;
+  kLog.Write("  %s printed as job %d", what, document.job());
+  return 1;
+}
+
 // A metafile as an enhanced metafile: an EMF file, or a Windows metafile (placeable or plain) converted.
 HENHMETAFILE LoadAnyMetafile(const std::string& path) {
   if (HENHMETAFILE emf = GetEnhMetaFileA(path.c_str())) return emf;
@@ -294,16 +305,12 @@ int MODULE_CALL PrintTestPage(const char* printer, const char* text, const char*
       return kFailed;
     }
     HBITMAP image = LoadPageBitmap(Text(bitmap), Text(resourceModule));
-    PrintedDocument document;
-    bool ok = document.Open(name, "Test page");
-    if (ok) {
-      DrawStandardPage(document.dc(), name, Text(text), Text(url), image);
-      ok = document.Finish();
-    }
+    // An address may come written in double quotes, as configure files write them.
+    const std::string address = modcommon::Unquoted(Text(url));
+    int result = PrintOnePage(name, "Test page", "test page",
+                              [&](HDC dc) { DrawStandardPage(dc, name, Text(text), address, image); });
     if (image) DeleteObject(image);
-    if (!ok) return kFailed;
-    kLog.Write("  test page printed as job %d", document.job());
-    return 1;
+    return result;
   } catch (...) {
     kLog.Write("PrintTestPage: out of memory");
     return kFailed;
@@ -327,10 +334,7 @@ int MODULE_CALL MetaTestPage(const char* printer, const char* metafile) {
     }
     ENHMETAHEADER header = {};
     GetEnhMetaFileHeader(emf, sizeof header, &header);
-    PrintedDocument document;
-    bool ok = document.Open(name, "Test page (metafile)");
-    if (ok) {
-      HDC dc = document.dc();
+    int result = PrintOnePage(name, "Test page (metafile)", "metafile test page", [&](HDC dc) {
       const int margin = GetDeviceCaps(dc, LOGPIXELSX) / 2;
       const int width = GetDeviceCaps(dc, HORZRES) - 2 * margin, height = GetDeviceCaps(dc, VERTRES) - 2 * margin;
       LONG frameW = header.rclFrame.right - header.rclFrame.left, frameH = header.rclFrame.bottom - header.rclFrame.top;
@@ -342,12 +346,9 @@ int MODULE_CALL MetaTestPage(const char* printer, const char* metafile) {
       }
       RECT place = {margin, margin, margin + w, margin + h};
       if (!PlayEnhMetaFile(dc, emf, &place)) kLog.WriteError(GetLastError(), "  the metafile did not play whole");
-      ok = document.Finish();
-    }
+    });
     DeleteEnhMetaFile(emf);
-    if (!ok) return kFailed;
-    kLog.Write("  metafile test page printed as job %d", document.job());
-    return 1;
+    return result;
   } catch (...) {
     kLog.Write("MetaTestPage: out of memory");
     return kFailed;

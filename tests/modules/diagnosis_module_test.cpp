@@ -48,7 +48,7 @@ TEST_F(DiagnosisModule, TheTestPageShowsThePrinterTheTextTheAddressAndTheBitmap)
   auto printTestPage = Get<PFN_PrintTestPage>("PrintTestPage");
   ASSERT_TRUE(printTestPage);
   const std::string resources = BinFile("resource\\CVres.dll");
-  ASSERT_EQ(printTestPage(queue.c_str(), "CV-2400 Series test page", "http://127.0.0.1/corvane", resources.c_str(),
+  ASSERT_EQ(printTestPage(queue.c_str(), "CV-2400 Series test page", "\"http://127.0.0.1/corvane\"", resources.c_str(),
                           "SAMPLE_LOGO"),
             1)
       << Log();
@@ -59,8 +59,9 @@ TEST_F(DiagnosisModule, TheTestPageShowsThePrinterTheTextTheAddressAndTheBitmap)
   const std::string shown = PostScriptText(page);
   for (const std::string& part : {std::string("Printer test page"), "Printer: " + queue, "Driver: " + driver,
                                   "Port: " + port.name().substr(0, 2), std::string("CV-2400 Series test page"),
-                                  std::string("http://127.0.0.1/corvane")})
+                                  std::string("http://127.0.0.1/corvane")})  // without its quotes
     EXPECT_TRUE(Has(shown, part)) << part << "\n" << shown;
+  EXPECT_FALSE(Has(shown, "\"http")) << shown;
   EXPECT_TRUE(Has(page, "/ImageType 1")) << "the bitmap is drawn";
   EXPECT_TRUE(Has(Log(), "test page printed as job")) << Log();
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "test_support.h"
+
 namespace testing_support {
 
 namespace {
@@ -114,17 +116,7 @@ FilePort::~FilePort() {
   DeleteFileA(path_.c_str());
 }
 
-std::string FilePort::Printed() const {
-  std::string text;
-  HANDLE h = CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return text;
-  char buffer[65536];
-  DWORD read = 0;
-  while (ReadFile(h, buffer, sizeof buffer, &read, nullptr) && read > 0) text.append(buffer, read);
-  CloseHandle(h);
-  return text;
-}
+std::string FilePort::Printed() const { return ReadFileBytes(path_); }
 
 std::string PostScriptText(const std::string& postscript) {
   std::string text;
@@ -139,7 +131,7 @@ std::string PostScriptText(const std::string& postscript) {
     } kNames[] = {{"space", ' '},  {"period", '.'}, {"colon", ':'},  {"slash", '/'},  {"hyphen", '-'},
                   {"comma", ','},  {"zero", '0'},   {"one", '1'},    {"two", '2'},    {"three", '3'},
                   {"four", '4'},   {"five", '5'},   {"six", '6'},    {"seven", '7'},  {"eight", '8'},
-                  {"nine", '9'},   {"underscore", '_'}, {"parenleft", '('}, {"parenright", ')'}};
+                  {"nine", '9'},   {"underscore", '_'}, {"parenleft", '('}, {"parenright", ')'}, {"quotedbl", '"'}};
     if (glyph.size() == 1) {
       text += glyph;
       continue;
