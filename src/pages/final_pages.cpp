@@ -86,6 +86,7 @@ bool RunTestPrint(CMyDialog& page, int kind, bool waitForDevice, const std::stri
   if (kind == kTestPageStandard) {
     skin.GetString("TESTPAGE_STRING", &text);
     skin.GetString("TESTPAGE_URL", &url);
+    url = text::Trimmed(url, " \t\"");  // written quoted, as ONLINE_REG_URL is
     skin.GetString("TESTPAGE_BITMAP", &bitmap);
   } else {
     skin.GetString("TESTPAGE_FILE", &file);

@@ -153,6 +153,7 @@ FIXED_RADIO_0 = RADIO.YES
 FIXED_RADIO_1 = RADIO.NO
 DEVICE_CONNECT_MSG = Connect the printer and click OK.
 TESTPAGE_STRING = Hello from the test page
+TESTPAGE_URL = "http://127.0.0.1/support"
 [TEST_PAGE.DECLINED]
 BASE_ON = TEST_PAGE.PAGE
 FIXED_RADIO_0 = RADIO.YES_NO
@@ -383,6 +384,9 @@ TEST_F(FinalPagesTest, TestPagePrintedTakesTheFirstTarget) {
   EXPECT_EQ(recorder->commands[0], "CT_DIAGNOSIS");
   EXPECT_EQ(recorder->commands[1].compare(0, 18, "CT_PRINT_TEST_PAGE"), 0) << recorder->commands[1];
   EXPECT_NE(recorder->commands[1].find("Hello from the test page"), std::string::npos);
+  // The address is written quoted ("//" would start a comment); the quotes are not part of it.
+  EXPECT_NE(recorder->commands[1].find("Hello from the test page http://127.0.0.1/support"), std::string::npos)
+      << recorder->commands[1];
   EXPECT_TRUE(recorder->Has("CT_OPEN_DLG NORMAL.AFTER"));
 }
 
