@@ -109,6 +109,11 @@ void RemoveProductResidue() {
   char windows[MAX_PATH] = {};
   GetWindowsDirectoryA(windows, MAX_PATH);
   for (const char* f : {"\\inf\\CV2400.INF", "\\inf\\CV2400.PNF"}) DeleteFileA((std::string(windows) + f).c_str());
+  // Windows always has the shell's folders; a new Wine prefix makes some of them on first use only (the
+  // all-users desktop, when the first shortcut goes there). They are the system's, and stay after a removal:
+  // they are made before the first snapshot, as Windows would have them.
+  for (int csidl : {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS})
+    SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, 0, folder);
 }
 
 std::vector<std::string> DriverNames() {
