@@ -27,6 +27,7 @@
 #include "test_registry.h"
 #include "test_support.h"
 #include "wizard/wizard.h"
+#include "page_recorder.h"
 
 namespace {
 
@@ -174,64 +175,7 @@ std::string Shot(const std::string& name) { return name + (testing_support::Is64
 
 std::string LogText() { return testing_support::ReadFileBytes(wiz_test::Log().FileName()); }
 
-// Records commands; page navigation goes back to the wizard as the engine would send it.
-class Recorder : public ICommandExecutor {
- public:
-  explicit Recorder(HWND wizard) : wizard_(wizard) {}
-  int Execute(COMMAND_RECORD& r) override {
-    commands.push_back(std::string(r.CMD_TYPE) + " " + r.CMD_PARAM1);
-    if (lstrcmpiA(r.CMD_TYPE, "CT_OPEN_DLG") == 0) {
-      lstrcpynA(page_, r.CMD_PARAM1, sizeof page_);
-      PostMessageA(wizard_, WM_NAVIGATE, 0, reinterpret_cast<LPARAM>(page_));
-    }
-    return 1;
-  }
-  std::vector<std::string> commands;
-
- private:
-  HWND wizard_;
-  char page_[MAX_PATH] = {};
-};
-
-// The text of a system message box: its longest static text.
-BOOL CALLBACK LongestStatic(HWND h, LPARAM lp) {
-  std::string* best = reinterpret_cast<std::string*>(lp);
-  if (gui_driver::ClassName(h) == "Static") {
-    std::string t = gui_driver::GetText(h);
-    if (t.size() > best->size()) *best = t;
-  }
-  return TRUE;
-}
-std::string BoxText(HWND box) {
-  std::string best;
-  EnumChildWindows(box, &LongestStatic, reinterpret_cast<LPARAM>(&best));
-  return best;
-}
-
-// Answers the next system message boxes of the program (title = program name) from another thread, one
-// button each in turn: takes each box's text, then clicks.
-struct BoxAnswer {
-  std::vector<int> buttons;
-  std::string shot;
-  std::vector<std::string> texts;
-  std::atomic<int> answered{0};
-  std::thread Start() {
-    return std::thread([this] {
-      for (int button : buttons) {
-        HWND box = gui_driver::WaitForWindow("#32770", Env().ProgramName(), 15000, GetCurrentProcessId(), false);
-        if (!box) return;
-        gui_driver::WaitUntil([&] { return IsWindowVisible(box) != FALSE; }, 5000);
-        Sleep(200);
-        texts.push_back(BoxText(box));
-        if (!shot.empty() && answered == 0) testing_support::SaveScreenshot(shot);
-        if (!gui_driver::PostClick(gui_driver::FindChild(box, button))) return;
-        ++answered;
-        gui_driver::WaitForClose(box, 5000);
-      }
-    });
-  }
-  std::string Text() const { return texts.empty() ? "" : texts[0]; }
-};
+using page_test::Recorder;
 
 class ComponentPagesTest : public ::testing::Test {
  protected:
@@ -354,7 +298,7 @@ TEST_F(ComponentPagesTest, NextSelectsTheCheckedRowsAndTheAllItemAndTakesTheSeco
 TEST_F(ComponentPagesTest, NothingCheckedShowsTheWarningAndStays) {
   CCustomPage* page = Open<CCustomPage>("CUSTOM.UNCHECKED");
   ASSERT_NE(page, nullptr);
-  BoxAnswer answer{{IDOK}, Shot("custom_page_warning")};
+  gui_driver::BoxAnswerer answer{Env().ProgramName(), {IDOK}, Shot("custom_page_warning")};
   std::thread t = answer.Start();
   ClickNext(page);
   t.join();
@@ -373,7 +317,7 @@ TEST_F(ComponentPagesTest, ConfirmationNoStaysYesGoesOn) {
   CCustomPage* page = Open<CCustomPage>("CUSTOM.CONFIRM");
   ASSERT_NE(page, nullptr);
   {
-    BoxAnswer no{{IDNO}, ""};
+    gui_driver::BoxAnswerer no{Env().ProgramName(), {IDNO}, ""};
     std::thread t = no.Start();
     ClickNext(page);
     t.join();
@@ -382,7 +326,7 @@ TEST_F(ComponentPagesTest, ConfirmationNoStaysYesGoesOn) {
     EXPECT_TRUE(recorder->commands.empty());
   }
   {
-    BoxAnswer yes{{IDYES}, ""};
+    gui_driver::BoxAnswerer yes{Env().ProgramName(), {IDYES}, ""};
     std::thread t = yes.Start();
     ClickNext(page);
     t.join();
@@ -441,7 +385,7 @@ TEST_F(ComponentPagesTest, BrowseWithATypedMissingFolderCreatesItAndMakesItTheDe
     HWND box = gui_driver::WaitForWindow("#32770", Env().ProgramName(), 10000, GetCurrentProcessId());
     if (!box) return;
     Sleep(200);
-    question = BoxText(box);
+    question = gui_driver::BoxText(box);
     gui_driver::PostClick(gui_driver::FindChild(box, IDYES));
   });
   gui_driver::PostClick(gui_driver::FindChild(page->hwnd(), CDestDirPanel::kBrowse));
@@ -483,7 +427,7 @@ TEST_F(ComponentPagesTest, BadTypedFoldersGetAClearMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.substr(0, 40));
-    BoxAnswer answer{c.answers, ""};
+    gui_driver::BoxAnswerer answer{Env().ProgramName(), c.answers, ""};
     std::thread t = answer.Start();
     CDestDirPanel::PathVerdict v = panel->CheckPath(c.path);
     t.join();

@@ -26,6 +26,7 @@
 #include "system/sysutil.h"
 #include "test_support.h"
 #include "wizard/wizard.h"
+#include "page_recorder.h"
 
 namespace {
 
@@ -64,28 +65,7 @@ void Ports(const std::string& ports) {
   testing_support::WriteFileBytes(ControlFile(), "[Cvutil.dll]\r\nGetDevicePort.out = " + ports + "\r\n");
 }
 
-class Recorder : public ICommandExecutor {
- public:
-  explicit Recorder(HWND wizard) : wizard_(wizard) {}
-  int Execute(COMMAND_RECORD& r) override {
-    commands.push_back(std::string(r.CMD_TYPE) + " " + r.CMD_PARAM1);
-    if (lstrcmpiA(r.CMD_TYPE, "CT_OPEN_DLG") == 0) {
-      lstrcpynA(page_, r.CMD_PARAM1, sizeof page_);
-      PostMessageA(wizard_, WM_NAVIGATE, 0, reinterpret_cast<LPARAM>(page_));
-    }
-    return 1;
-  }
-  bool Has(const std::string& c) const {
-    for (const auto& x : commands)
-      if (x == c) return true;
-    return false;
-  }
-  std::vector<std::string> commands;
-
- private:
-  HWND wizard_;
-  char page_[MAX_PATH] = {};
-};
+using page_test::Recorder;
 
 // Pending device installs that never end: every wait times out after its step.
 DWORD NeverDone(DWORD ms) {

@@ -21,6 +21,7 @@
 #include "pages/final_pages.h"
 #include "test_support.h"
 #include "wizard/wizard.h"
+#include "page_recorder.h"
 
 namespace {
 
@@ -183,31 +184,7 @@ DLG_RECT = 0,0,520,360
 std::string Shot(const std::string& name) { return name + (testing_support::Is64BitWindows() ? "" : "_32"); }
 std::string LogText() { return testing_support::ReadFileBytes(wiz_test::Log().FileName()); }
 
-class Recorder : public ICommandExecutor {
- public:
-  explicit Recorder(HWND wizard) : wizard_(wizard) {}
-  int Execute(COMMAND_RECORD& r) override {
-    std::string line = r.CMD_TYPE;
-    for (const char* p : {r.CMD_PARAM1, r.CMD_PARAM2, r.CMD_PARAM3, r.CMD_PARAM4})
-      if (*p) line += std::string(" ") + p;
-    commands.push_back(line);
-    if (lstrcmpiA(r.CMD_TYPE, "CT_OPEN_DLG") == 0) {
-      lstrcpynA(page_, r.CMD_PARAM1, sizeof page_);
-      PostMessageA(wizard_, WM_NAVIGATE, 0, reinterpret_cast<LPARAM>(page_));
-    }
-    return 1;
-  }
-  bool Has(const std::string& prefix) const {
-    for (const auto& c : commands)
-      if (c.compare(0, prefix.size(), prefix) == 0) return true;
-    return false;
-  }
-  std::vector<std::string> commands;
-
- private:
-  HWND wizard_;
-  char page_[MAX_PATH] = {};
-};
+using page_test::Recorder;
 
 class FinalPagesTest : public ::testing::Test {
  protected:
@@ -309,7 +286,7 @@ TEST_F(FinalPagesTest, DeclineIsSelectedAtStartAndNextWaitsForAccept) {
   EXPECT_FALSE(gui_driver::IsEnabled(next));
   Click(page, CLicensePage::kAccept);
   Click(page, CMyDialog::IDC_BUTTON_NEXT);
-  EXPECT_TRUE(recorder->Has("CT_OPEN_DLG NORMAL.AFTER"));
+  EXPECT_TRUE(recorder->HasLine("CT_OPEN_DLG NORMAL.AFTER"));
   COLORREF c = 0;
   EXPECT_TRUE(page->ControlColour(CLicensePage::kAccept, &c));
   EXPECT_EQ(c, RGB(220, 240, 255));
@@ -342,15 +319,15 @@ TEST_F(FinalPagesTest, FinishWithTheOnlineBoxCheckedAndNoAddressOpensNothingAndE
   Click(page, CFinishPage::kTestPrint);
   Click(page, CFinishPage::kReboot);
   Click(page, CFinishPage::kEnd);
-  EXPECT_FALSE(recorder->Has("CT_OPEN_URL"));
-  EXPECT_TRUE(recorder->Has("CT_PRINT_PRN_TEST_PAGE")) << testing::PrintToString(recorder->commands);
-  for (const auto& c : recorder->commands)
+  EXPECT_FALSE(recorder->HasLine("CT_OPEN_URL"));
+  EXPECT_TRUE(recorder->HasLine("CT_PRINT_PRN_TEST_PAGE")) << testing::PrintToString(recorder->lines);
+  for (const auto& c : recorder->lines)
     if (c.compare(0, 22, "CT_PRINT_PRN_TEST_PAGE") == 0) {
       EXPECT_NE(c.find("test.prn"), std::string::npos) << c;
     }
-  EXPECT_TRUE(recorder->Has("CT_COMMAND END.COMMANDS"));
-  ASSERT_FALSE(recorder->commands.empty());
-  EXPECT_EQ(recorder->commands.back(), "CT_APP_TERMINATE");
+  EXPECT_TRUE(recorder->HasLine("CT_COMMAND END.COMMANDS"));
+  ASSERT_FALSE(recorder->lines.empty());
+  EXPECT_EQ(recorder->lines.back(), "CT_APP_TERMINATE");
   EXPECT_TRUE(page->RebootChecked());
   EXPECT_FALSE(page->RestartNow());
 }
@@ -359,10 +336,10 @@ TEST_F(FinalPagesTest, FinishWithAnAddressOpensItFirst) {
   CFinishPage* page = Open<CFinishPage>("FINISH.ONLINE");
   ASSERT_NE(page, nullptr);
   Click(page, CFinishPage::kEnd);
-  ASSERT_GE(recorder->commands.size(), 2u);
-  EXPECT_EQ(recorder->commands[0], "CT_OPEN_URL http://127.0.0.1/register");
-  EXPECT_FALSE(recorder->Has("CT_PRINT"));
-  EXPECT_EQ(recorder->commands.back(), "CT_APP_TERMINATE");
+  ASSERT_GE(recorder->lines.size(), 2u);
+  EXPECT_EQ(recorder->lines[0], "CT_OPEN_URL http://127.0.0.1/register");
+  EXPECT_FALSE(recorder->HasLine("CT_PRINT"));
+  EXPECT_EQ(recorder->lines.back(), "CT_APP_TERMINATE");
 }
 
 TEST_F(FinalPagesTest, TestPageDeclinedTakesTheSecondTarget) {
@@ -370,8 +347,8 @@ TEST_F(FinalPagesTest, TestPageDeclinedTakesTheSecondTarget) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(gui_driver::GetCheck(gui_driver::FindChild(page->hwnd(), CTestPagePage::kNo)), BST_CHECKED);
   Click(page, CMyDialog::IDC_BUTTON_NEXT);
-  EXPECT_FALSE(recorder->Has("CT_PRINT"));
-  EXPECT_TRUE(recorder->Has("CT_OPEN_DLG NORMAL.SECOND"));
+  EXPECT_FALSE(recorder->HasLine("CT_PRINT"));
+  EXPECT_TRUE(recorder->HasLine("CT_OPEN_DLG NORMAL.SECOND"));
 }
 
 TEST_F(FinalPagesTest, TestPagePrintedTakesTheFirstTarget) {
@@ -380,42 +357,31 @@ TEST_F(FinalPagesTest, TestPagePrintedTakesTheFirstTarget) {
   testing_support::SaveScreenshot(Shot("test_page_page"));
   EXPECT_EQ(gui_driver::GetCheck(gui_driver::FindChild(page->hwnd(), CTestPagePage::kYes)), BST_CHECKED);
   Click(page, CMyDialog::IDC_BUTTON_NEXT);
-  ASSERT_GE(recorder->commands.size(), 3u);
-  EXPECT_EQ(recorder->commands[0], "CT_DIAGNOSIS");
-  EXPECT_EQ(recorder->commands[1].compare(0, 18, "CT_PRINT_TEST_PAGE"), 0) << recorder->commands[1];
-  EXPECT_NE(recorder->commands[1].find("Hello from the test page"), std::string::npos);
+  ASSERT_GE(recorder->lines.size(), 3u);
+  EXPECT_EQ(recorder->lines[0], "CT_DIAGNOSIS");
+  EXPECT_EQ(recorder->lines[1].compare(0, 18, "CT_PRINT_TEST_PAGE"), 0) << recorder->lines[1];
+  EXPECT_NE(recorder->lines[1].find("Hello from the test page"), std::string::npos);
   // The address is written quoted ("//" would start a comment); the quotes are not part of it.
-  EXPECT_NE(recorder->commands[1].find("Hello from the test page http://127.0.0.1/support"), std::string::npos)
-      << recorder->commands[1];
-  EXPECT_TRUE(recorder->Has("CT_OPEN_DLG NORMAL.AFTER"));
+  EXPECT_NE(recorder->lines[1].find("Hello from the test page http://127.0.0.1/support"), std::string::npos)
+      << recorder->lines[1];
+  EXPECT_TRUE(recorder->HasLine("CT_OPEN_DLG NORMAL.AFTER"));
 }
 
 TEST_F(FinalPagesTest, TestPageWithThePrinterNotConnectedCancelledTakesTheSecondTarget) {
   connected = false;
   CTestPagePage* page = Open<CTestPagePage>("TEST_PAGE.PAGE");
   ASSERT_NE(page, nullptr);
-  std::string text;
-  std::atomic<int> asked{0};
-  std::thread t([&] {
-    // The first time the user clicks OK (the printer is still not there), the second time Cancel.
-    for (int button : {CMyMessageBox::kOk, CMyMessageBox::kCancel}) {
-      HWND box = gui_driver::WaitForWindow("#32770", Env().ProgramName(), 15000, GetCurrentProcessId(), false);
-      if (!box) return;
-      gui_driver::WaitUntil([&] { return IsWindowVisible(box) != FALSE; }, 5000);
-      Sleep(200);
-      if (asked == 0) testing_support::SaveScreenshot(Shot("test_page_connect"));
-      ++asked;
-      gui_driver::PostClick(gui_driver::FindChild(box, button));
-      gui_driver::WaitForClose(box, 5000);
-    }
-  });
+  // The first time the user clicks OK (the printer is still not there), the second time Cancel.
+  gui_driver::BoxAnswerer boxes{Env().ProgramName(), {CMyMessageBox::kOk, CMyMessageBox::kCancel},
+                                Shot("test_page_connect")};
+  std::thread t = boxes.Start();
   gui_driver::PostClick(gui_driver::FindChild(page->hwnd(), CMyDialog::IDC_BUTTON_NEXT));
-  gui_driver::WaitUntil([&] { return recorder->Has("CT_OPEN_DLG"); }, 20000, true);
+  gui_driver::WaitUntil([&] { return recorder->HasLine("CT_OPEN_DLG"); }, 20000, true);
   t.join();
-  EXPECT_EQ(asked, 2);
-  EXPECT_FALSE(recorder->Has("CT_DIAGNOSIS"));
-  EXPECT_FALSE(recorder->Has("CT_PRINT"));
-  EXPECT_TRUE(recorder->Has("CT_OPEN_DLG NORMAL.SECOND"));
+  EXPECT_EQ(boxes.answered, 2);
+  EXPECT_FALSE(recorder->HasLine("CT_DIAGNOSIS"));
+  EXPECT_FALSE(recorder->HasLine("CT_PRINT"));
+  EXPECT_TRUE(recorder->HasLine("CT_OPEN_DLG NORMAL.SECOND"));
 }
 
 TEST(TestPageKindTest, Values) {

@@ -12,10 +12,15 @@ namespace page_test {
 
 class Recorder : public ICommandExecutor {
  public:
-  explicit Recorder(HWND wizard) : wizard_(wizard) {}
+  // wizard: the window that page navigation goes back to; none: commands are only recorded.
+  explicit Recorder(HWND wizard = nullptr) : wizard_(wizard) {}
   int Execute(COMMAND_RECORD& r) override {
     commands.push_back(std::string(r.CMD_TYPE) + " " + r.CMD_PARAM1);
-    if (lstrcmpiA(r.CMD_TYPE, "CT_OPEN_DLG") == 0) {
+    std::string line = r.CMD_TYPE;
+    for (const char* p : {r.CMD_PARAM1, r.CMD_PARAM2, r.CMD_PARAM3, r.CMD_PARAM4})
+      if (*p) line += std::string(" ") + p;
+    lines.push_back(line);
+    if (wizard_ && lstrcmpiA(r.CMD_TYPE, "CT_OPEN_DLG") == 0) {
       lstrcpynA(page_, r.CMD_PARAM1, sizeof page_);
       PostMessageA(wizard_, WM_NAVIGATE, 0, reinterpret_cast<LPARAM>(page_));
     }
@@ -27,7 +32,14 @@ class Recorder : public ICommandExecutor {
       if (x == c) return true;
     return false;
   }
-  std::vector<std::string> commands;
+  // A command whose line starts with prefix was executed.
+  bool HasLine(const std::string& prefix) const {
+    for (const auto& x : lines)
+      if (x.compare(0, prefix.size(), prefix) == 0) return true;
+    return false;
+  }
+  std::vector<std::string> commands;  // "TYPE PARAM1" of each command, in order
+  std::vector<std::string> lines;     // "TYPE P1 P2 P3 P4" of each, empty parameters left out
 
  private:
   HWND wizard_;

@@ -22,6 +22,7 @@
 #include "pages/set_printer_pages.h"
 #include "test_support.h"
 #include "wizard/wizard.h"
+#include "page_recorder.h"
 
 namespace {
 
@@ -91,44 +92,7 @@ DLG_RECT = 0,0,520,300
 
 std::string Shot(const std::string& name) { return name + (testing_support::Is64BitWindows() ? "" : "_32"); }
 
-class Recorder : public ICommandExecutor {
- public:
-  int Execute(COMMAND_RECORD& r) override {
-    commands.push_back(std::string(r.CMD_TYPE) + " " + r.CMD_PARAM1);
-    return 1;
-  }
-  std::vector<std::string> commands;
-};
-
-BOOL CALLBACK LongestStatic(HWND h, LPARAM lp) {
-  std::string* best = reinterpret_cast<std::string*>(lp);
-  if (gui_driver::ClassName(h) == "Static") {
-    std::string t = gui_driver::GetText(h);
-    if (t.size() > best->size()) *best = t;
-  }
-  return TRUE;
-}
-
-// Answers the program's next message boxes from another thread (OK each), keeping their texts.
-struct Boxes {
-  int count;
-  std::vector<std::string> texts;
-  std::thread Start() {
-    return std::thread([this] {
-      for (int i = 0; i < count; ++i) {
-        HWND box = gui_driver::WaitForWindow("#32770", Env().ProgramName(), 10000, GetCurrentProcessId(), false);
-        if (!box) return;
-        gui_driver::WaitUntil([&] { return IsWindowVisible(box) != FALSE; }, 5000);
-        Sleep(150);
-        std::string t;
-        EnumChildWindows(box, &LongestStatic, reinterpret_cast<LPARAM>(&t));
-        texts.push_back(t);
-        gui_driver::PostClick(gui_driver::FindChild(box, IDOK));
-        gui_driver::WaitForClose(box, 5000);
-      }
-    });
-  }
-};
+using page_test::Recorder;
 
 PRINTER_RECORD Record(const std::string& name, const std::string& share, bool shared, bool isDefault = false) {
   PRINTER_RECORD r;
@@ -207,7 +171,7 @@ TEST_F(SetPrinterPagesTest, TwoRowsOfTheSameNameShowTheWarningAndStay) {
   ASSERT_NE(page, nullptr);
   HWND second = page->Table().Cell(1, CMySetPrinterCtl::kNameBase);
   gui_driver::SetText(second, "cvset office");
-  Boxes boxes{1};
+  gui_driver::BoxAnswerer boxes{Env().ProgramName(), {IDOK}};
   std::thread t = boxes.Start();
   ClickNext(page);
   t.join();
@@ -236,7 +200,7 @@ TEST_F(SetPrinterPagesTest, RefusedCharactersAreRemovedWithAWarning) {
   gui_driver::MouseClick(share);
   testing_support::PumpMessages(100);
   EXPECT_TRUE(gui_driver::IsEnabled(shareName));
-  Boxes boxes{2};
+  gui_driver::BoxAnswerer boxes{Env().ProgramName(), {IDOK, IDOK}};
   std::thread t = boxes.Start();
   gui_driver::SetText(shareName, "OF/F");
   testing_support::PumpMessages(300);
@@ -325,7 +289,7 @@ TEST_F(SetPrinterPagesTest, OnePrinterPageHasNoNoChoiceWhenTheNewPrinterIsTheOnl
   // A name that the other printer has is refused with the warning and selected.
   HWND edit = gui_driver::FindChild(page->hwnd(), CSetPrinter1Page::kName);
   gui_driver::SetText(edit, "cvset other");
-  Boxes boxes{1};
+  gui_driver::BoxAnswerer boxes{Env().ProgramName(), {IDOK}};
   std::thread t = boxes.Start();
   ClickNext(page);
   t.join();
@@ -333,7 +297,7 @@ TEST_F(SetPrinterPagesTest, OnePrinterPageHasNoNoChoiceWhenTheNewPrinterIsTheOnl
   EXPECT_EQ(boxes.texts[0], "Another printer has this name.");
   EXPECT_FALSE(Went());
   // Typed characters a printer name cannot hold are removed.
-  Boxes typed{1};
+  gui_driver::BoxAnswerer typed{Env().ProgramName(), {IDOK}};
   std::thread t2 = typed.Start();
   gui_driver::SetText(edit, "CvSet, Renamed");
   testing_support::PumpMessages(300);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "test_support.h"
+
 namespace gui_driver {
 namespace {
 
@@ -258,6 +260,39 @@ HWND ButtonFromLeft(HWND dialog, int index) {
   std::sort(buttons.begin(), buttons.end(),
             [](HWND a, HWND b) { return ScreenRect(a).left < ScreenRect(b).left; });
   return index >= 0 && index < static_cast<int>(buttons.size()) ? buttons[index] : nullptr;
+}
+
+namespace {
+BOOL CALLBACK LongestStatic(HWND h, LPARAM lp) {
+  std::string* best = reinterpret_cast<std::string*>(lp);
+  if (ClassName(h) == "Static") {
+    std::string t = GetText(h);
+    if (t.size() > best->size()) *best = t;
+  }
+  return TRUE;
+}
+}  // namespace
+
+std::string BoxText(HWND box) {
+  std::string best;
+  EnumChildWindows(box, &LongestStatic, reinterpret_cast<LPARAM>(&best));
+  return best;
+}
+
+std::thread BoxAnswerer::Start() {
+  return std::thread([this] {
+    for (int button : buttons) {
+      HWND box = WaitForWindow("#32770", title.c_str(), 15000, GetCurrentProcessId(), false);
+      if (!box) return;
+      WaitUntil([&] { return IsWindowVisible(box) != FALSE; }, 5000);
+      Sleep(200);
+      texts.push_back(BoxText(box));
+      if (!shot.empty() && answered == 0) testing_support::SaveScreenshot(shot);
+      if (!PostClick(FindChild(box, button))) return;
+      ++answered;
+      WaitForClose(box, 5000);
+    }
+  });
 }
 
 }  // namespace gui_driver

@@ -4,8 +4,11 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace gui_driver {
 
@@ -54,6 +57,22 @@ bool IsEnabled(HWND hwnd);
 bool IsVisible(HWND hwnd);  // the window and all its parents are visible
 RECT ScreenRect(HWND hwnd);
 RECT RectInParent(HWND hwnd);  // window rectangle in its parent's client coordinates
+// The text of a message box: its longest static text.
+std::string BoxText(HWND box);
+
+// Answers the next message boxes of this process that carry the title, from another thread: one button of
+// buttons each, in turn (waiting up to 15 s for each box), keeping each box's text; with shot set, a
+// screenshot of the first box is saved under that name. Start it before what shows the boxes, join after.
+struct BoxAnswerer {
+  std::string title;
+  std::vector<int> buttons;
+  std::string shot;
+  std::vector<std::string> texts;
+  std::atomic<int> answered{0};
+  std::thread Start();
+  std::string Text() const { return texts.empty() ? "" : texts[0]; }
+};
+
 // One line per window of the tree below root (id, class, text, visible/enabled, rectangle): for failure
 // messages.
 std::string Describe(HWND root);
