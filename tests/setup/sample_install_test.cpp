@@ -5,7 +5,6 @@
 // and after the uninstall is empty.
 #include <windows.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 #include <winspool.h>
 
 #include <gtest/gtest.h>
@@ -64,22 +63,6 @@ class SampleCd {
  private:
   ScratchDir dir_;
 };
-
-// Waits until no process of that file name runs (the uninstaller ends after setup); false on time-out.
-bool WaitForProcessGone(const char* exe, DWORD ms) {
-  for (DWORD waited = 0; waited < ms; waited += 200) {
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    bool running = false;
-    PROCESSENTRY32 pe = {};
-    pe.dwSize = sizeof pe;
-    for (BOOL more = Process32First(snap, &pe); more; more = Process32Next(snap, &pe))
-      if (!lstrcmpiA(pe.szExeFile, exe)) running = true;
-    CloseHandle(snap);
-    if (!running) return true;
-    Sleep(200);
-  }
-  return false;
-}
 
 // Other tests run the sample with stand-in modules that cannot remove what they install: what they may have
 // left of the product goes before a test takes its first snapshot.

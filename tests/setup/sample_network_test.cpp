@@ -3,7 +3,6 @@
 // points the network manager at the agent's port). The port "IP_127.0.0.1" exists and the installed queue
 // is on it; the uninstall takes the queue away, the test the port.
 #include <windows.h>
-#include <tlhelp32.h>
 #include <winspool.h>
 
 #include <gtest/gtest.h>
@@ -78,22 +77,6 @@ void DeleteLocalPort(const char* name) {
   xcv(h, L"DeletePort", reinterpret_cast<BYTE*>(wide), static_cast<DWORD>((wcslen(wide) + 1) * sizeof(wchar_t)), nullptr,
       0, &needed, &status);
   ClosePrinter(h);
-}
-
-// Waits until no process of that file name runs (the uninstaller ends after setup); false on time-out.
-bool WaitForProcessGone(const char* exe, DWORD ms) {
-  for (DWORD waited = 0; waited < ms; waited += 200) {
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    bool running = false;
-    PROCESSENTRY32 pe = {};
-    pe.dwSize = sizeof pe;
-    for (BOOL more = Process32First(snap, &pe); more; more = Process32Next(snap, &pe))
-      if (!lstrcmpiA(pe.szExeFile, exe)) running = true;
-    CloseHandle(snap);
-    if (!running) return true;
-    Sleep(200);
-  }
-  return false;
 }
 
 TEST(SampleNetwork, SilentInstallWithAPrinterAddressPutsTheQueueOnItsPort) {

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <tlhelp32.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -126,6 +128,21 @@ std::string ReadFileBytes(const std::string& path) {
   while (ReadFile(h, buf, sizeof buf, &r, nullptr) && r > 0) out.append(buf, r);
   CloseHandle(h);
   return out;
+}
+
+bool WaitForProcessGone(const char* exe, DWORD timeoutMs) {
+  for (DWORD waited = 0; waited < timeoutMs; waited += 200) {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    bool running = false;
+    PROCESSENTRY32 pe = {};
+    pe.dwSize = sizeof pe;
+    for (BOOL more = Process32First(snap, &pe); more; more = Process32Next(snap, &pe))
+      if (!lstrcmpiA(pe.szExeFile, exe)) running = true;
+    if (snap != INVALID_HANDLE_VALUE) CloseHandle(snap);
+    if (!running) return true;
+    Sleep(200);
+  }
+  return false;
 }
 
 int RunProgram(const std::string& commandLine, DWORD timeoutMs) {

@@ -49,6 +49,8 @@ std::string ReadFileBytes(const std::string& path);
 // Runs a program (Windows or Unix path) and waits; returns its exit code or -1.
 // timeoutMs 0: starts it without waiting and returns 0 (or -1 when it could not start).
 int RunProgram(const std::string& commandLine, DWORD timeoutMs = 60000);
+// Waits until no process of that file name runs (a program that ends after another); false on time-out.
+bool WaitForProcessGone(const char* exe, DWORD timeoutMs);
 // Saves a screenshot of the whole virtual display to <build>/test-out/screens/<name>.png.
 // Returns the Unix path of the picture, or empty when it could not be taken.
 std::string SaveScreenshot(const std::string& name);
