@@ -39,30 +39,49 @@ diagnosis::PrinterState Diagnose(const char* how, const char* mfg, const char* p
   return state;
 }
 
-// The window of this process that the user looks at, to own the message; none when the process shows none.
+BOOL CALLBACK FirstVisibleOfProcess(HWND window, LPARAM found) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+// The window of this process that the user looks at, to own the message: the foreground window when it is
+// this process's, else its first visible top-level window; none when the process shows no window (a silent
+// run, where nobody could answer a message).
 HWND OwnerWindow() {
   HWND window = GetForegroundWindow();
   DWORD process = 0;
   if (window) GetWindowThreadProcessId(window, &process);
-  return process == GetCurrentProcessId() ? window : nullptr;
+  if (window && process == GetCurrentProcessId()) return window;
+  HWND found = nullptr;
+  EnumWindows(&FirstVisibleOfProcess, reinterpret_cast<LPARAM>(&found));
+  return found;
 }
 
 }  // namespace
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
 
-// The check that tells the user: when something stops the printer, a message lists it. Returns 0 when the
-// printer is ready, 1 when a problem was shown (setup does not use the result).
+// The check that tells the user: when something stops the printer, a message owned by the program's window
+// lists it (a program without a window, as in a silent run, only logs it). Returns 0 when the printer is
+// ready, 1 when a problem was found (setup does not use the result).
 int MODULE_CALL Diagnosis(const char* mfg, const char* printer, const char* mdl, const char* vidpid) {
   try {
     diagnosis::PrinterState state = Diagnose("Diagnosis", mfg, printer, mdl, vidpid);
     if (state.problems.empty()) return 0;
+    HWND owner = OwnerWindow();
+    if (!owner) {
+      kLog.Write("  the problems are not shown: this program shows no window");
+      return 1;
+    }
     std::string message = state.name.empty() ? std::string("Setup checked the printer:")
                                              : "Setup checked the printer \"" + state.name + "\":";
     message += "\r\n";
     for (const std::string& problem : state.problems) message += "\r\n" + problem;
     message += "\r\n\r\nCorrect this, then print again.";
-    MessageBoxA(OwnerWindow(), message.c_str(), kCaption, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    MessageBoxA(owner, message.c_str(), kCaption, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
     return 1;
   } catch (...) {
     kLog.Write("Diagnosis: out of memory");

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
 #include "base/module_api.h"
+#include "gui_driver.h"
 #include "module_fixture.h"
 #include "spooler_fixture.h"
 #include "test_support.h"
@@ -194,36 +196,52 @@ TEST_F(DiagnosisModule, TheQuietCheckLogsTheStateAndAsksForTheTellingCheckOnAPro
   EXPECT_TRUE(Has(log, "DiagnosisEx: unknown form 7")) << log;
 }
 
-// The message of the telling check, read and closed as a person would close it (20 s at most).
-std::string CloseDiagnosisMessage() {
-  for (int i = 0; i < 200; ++i) {
-    HWND box = FindWindowA("#32770", "Printer diagnosis");
-    if (box) {
-      char text[1024] = "";
-      GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-      PostMessageA(box, WM_COMMAND, IDOK, 0);
-      return text;
-    }
-    Sleep(100);
-  }
-  return "<no message>";
-}
-
 TEST_F(DiagnosisModule, TheTellingCheckShowsWhatStopsThePrinterAndNothingWhenItIsReady) {
   auto diagnosis = Get<PFN_Diagnosis>("Diagnosis");
   ASSERT_TRUE(diagnosis);
   const std::string mdl = "Model " + Pid();
-  EXPECT_EQ(diagnosis("CvModTest", queue.c_str(), mdl.c_str(), ""), 0) << "ready: no message";
-  EXPECT_FALSE(FindWindowA("#32770", "Printer diagnosis"));
-
   // Wine's spooler does not pause a queue (SetPrinter refuses the control): the problem shown here is a
   // printer that is not installed.
   const std::string missing = "CvModTest no such printer " + Pid();
+
+  // A program without a window (a silent run) only logs what it found: nobody could answer a message.
+  EXPECT_EQ(diagnosis("CvModTest", missing.c_str(), mdl.c_str(), ""), 1);
+  EXPECT_FALSE(FindWindowA("#32770", "Printer diagnosis"));
+  EXPECT_TRUE(Has(Log(), "the problems are not shown: this program shows no window")) << Log();
+
+  // The program's window, as the wizard is: ready shows nothing, a problem a message owned by the window.
+  HWND program = CreateWindowExA(0, "STATIC", "CvModTest wizard", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200,
+                                 nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(program);
+  SetForegroundWindow(program);
+  testing_support::PumpMessages(100);
+  EXPECT_EQ(diagnosis("CvModTest", queue.c_str(), mdl.c_str(), ""), 0) << "ready: no message";
+  EXPECT_FALSE(FindWindowA("#32770", "Printer diagnosis"));
+
   int result = -5;
-  std::thread call([&] { result = diagnosis("CvModTest", missing.c_str(), mdl.c_str(), ""); });
-  const std::string message = CloseDiagnosisMessage();
+  HWND owner = nullptr;
+  std::atomic<bool> done{false};
+  std::thread call([&] {
+    result = diagnosis("CvModTest", missing.c_str(), mdl.c_str(), "");
+    done = true;
+  });
+  std::string message;
+  for (int i = 0; i < 200 && message.empty(); ++i) {
+    testing_support::PumpMessages(100);  // the message's owner belongs to this thread
+    if (HWND box = FindWindowA("#32770", "Printer diagnosis")) {
+      owner = GetWindow(box, GW_OWNER);
+      char text[1024] = "";
+      GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+      message = text;
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+  }
+  // Closing the message enables its owner again, which this thread must answer: it pumps until the call ends.
+  gui_driver::WaitUntil([&] { return done.load(); }, 20000, true);
   call.join();
+  DestroyWindow(program);
   EXPECT_EQ(result, 1);
+  EXPECT_EQ(owner, program);
   EXPECT_TRUE(Has(message, "Setup checked the printer \"" + missing + "\":")) << message;
   EXPECT_TRUE(Has(message, "The printer \"" + missing + "\" is not installed.")) << message;
   EXPECT_TRUE(Has(message, "Correct this, then print again.")) << message;
