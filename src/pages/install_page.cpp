@@ -92,6 +92,18 @@ bool CInstallPageBase::Running() const {
   return alive(worker_) || alive(updater_) || updating_;
 }
 
+INT_PTR CInstallPageBase::DialogProc(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_USER_INSTALL_STATE:
+      OnInstallState(wp, lp);
+      return TRUE;
+    case WM_USER_END_SYSTEM_UPDATE:
+      OnEndSystemUpdate();
+      return TRUE;
+  }
+  return CMyDialog::DialogProc(msg, wp, lp);
+}
+
 std::string CInstallPageBase::Format(const std::string& format, const std::string& name) const {
   char line[4096];
   copy_rules::FormatWithText(format.c_str(), name.c_str(), line, sizeof line);
@@ -251,12 +263,6 @@ void CInstallPage::OnEnterPage(const char* parameter) {
 
 INT_PTR CInstallPage::DialogProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_USER_INSTALL_STATE:
-      OnInstallState(wp, lp);
-      return TRUE;
-    case WM_USER_END_SYSTEM_UPDATE:
-      OnEndSystemUpdate();
-      return TRUE;
     case WM_TIMER:
       if (wp == kAnimationTimer) {
         frame_ = (frame_ + 1) % kIconFrames;
@@ -265,7 +271,7 @@ INT_PTR CInstallPage::DialogProc(UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
   }
-  return CMyDialog::DialogProc(msg, wp, lp);
+  return CInstallPageBase::DialogProc(msg, wp, lp);
 }
 
 void CInstallPage::OnInstallState(WPARAM state, LPARAM index) {
@@ -378,12 +384,6 @@ void CInstall1Page::OnEnterPage(const char* parameter) {
 
 INT_PTR CInstall1Page::DialogProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_USER_INSTALL_STATE:
-      OnInstallState(wp, lp);
-      return TRUE;
-    case WM_USER_END_SYSTEM_UPDATE:
-      OnEndSystemUpdate();
-      return TRUE;
     case WM_TIMER:
       if (wp == kProgressTimer || wp == kAnimationTimer) {
         OnTimer(wp);
@@ -391,7 +391,7 @@ INT_PTR CInstall1Page::DialogProc(UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
   }
-  return CMyDialog::DialogProc(msg, wp, lp);
+  return CInstallPageBase::DialogProc(msg, wp, lp);
 }
 
 int CInstall1Page::AddRow(const std::string& text, int image) {

@@ -60,6 +60,11 @@ class CInstallPageBase : public CMyDialog, protected IInstallRunObserver {
   std::string Format(const std::string& format, const std::string& name) const;
   void ItemStarting(int index) override;
   void ItemDone(int index, bool ok) override;
+  // The worker's states and the end of the system update, as each page shows them. (Not pure: while the
+  // base waits for the threads in its destructor, their messages reach these and are dropped.)
+  INT_PTR DialogProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  virtual void OnInstallState(WPARAM, LPARAM) {}
+  virtual void OnEndSystemUpdate() {}
 
   CItem& items_;
   CInstallRun run_;
@@ -115,8 +120,8 @@ class CInstallPage : public CInstallPageBase {
   void FillRows();
   void SetRow(int row, const std::string& text, int iconId);
   void SetRowIcon(int row, int iconId);
-  void OnInstallState(WPARAM state, LPARAM index);
-  void OnEndSystemUpdate();
+  void OnInstallState(WPARAM state, LPARAM index) override;
+  void OnEndSystemUpdate() override;
 
   std::vector<StatusRow> rows_;
   std::string installing_ = "%s", completed_ = "%s", fail_ = "%s", systemUpdate_ = "STR_SYSTEMUPDATE";
@@ -153,8 +158,8 @@ class CInstall1Page : public CInstallPageBase {
   INT_PTR DialogProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
-  void OnInstallState(WPARAM state, LPARAM index);
-  void OnEndSystemUpdate();
+  void OnInstallState(WPARAM state, LPARAM index) override;
+  void OnEndSystemUpdate() override;
   void OnTimer(UINT_PTR id);
   int AddRow(const std::string& text, int image);
   void SetLastRow(const std::string& text, int image);
